@@ -1,0 +1,31 @@
+-- Keys and lookup indexes, the same text for both engines. Run after the
+-- tables exist, by --init-db and by the start-up upgrade (IF NOT EXISTS).
+CREATE UNIQUE INDEX IF NOT EXISTS users_name_key ON users (lower(username));
+
+CREATE UNIQUE INDEX IF NOT EXISTS client_id_key ON client (id);
+
+CREATE UNIQUE INDEX IF NOT EXISTS grid_id_key ON grid (id);
+
+CREATE UNIQUE INDEX IF NOT EXISTS hire_grid_key ON hire (grid_id);
+
+CREATE INDEX IF NOT EXISTS hire_client_idx ON hire (client_id);
+
+CREATE INDEX IF NOT EXISTS gm_grid_idx ON gm (grid_id);
+
+CREATE INDEX IF NOT EXISTS gm_merchandise_idx ON gm (merchandise_id);
+
+CREATE INDEX IF NOT EXISTS ss_merchandise_idx ON ss (merchandise_id);
+
+CREATE INDEX IF NOT EXISTS ss_client_idx ON ss (client_id);
+
+CREATE UNIQUE INDEX IF NOT EXISTS merchandise_id_key ON merchandise (id);
+
+CREATE UNIQUE INDEX IF NOT EXISTS list_line_key ON list (list_id, order_id);
+
+CREATE INDEX IF NOT EXISTS list_merchandise_idx ON list (merchandise_id);
+
+CREATE INDEX IF NOT EXISTS list_guider_idx ON list (guider_id);
+
+CREATE UNIQUE INDEX IF NOT EXISTS guider_id_key ON guider (id);
+
+CREATE INDEX IF NOT EXISTS tempsaleinfo_merchant_day_idx ON tempsaleinfo ("商家编号", "日期");

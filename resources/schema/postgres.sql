@@ -1,0 +1,29 @@
+-- Store schema, PostgreSQL server. One statement per paragraph; a statement that
+-- creates a table is run by the start-up upgrade when that table is missing.
+CREATE TABLE users (username varchar(20) NOT NULL, password varchar(32), "用户类型" varchar(10));
+
+CREATE TABLE client (id integer NOT NULL, "name" varchar(20), idcard varchar(18), tel varchar(30), mobile varchar(20), postalcode varchar(10), address varchar(100), email varchar(50), memotxt text);
+
+CREATE TABLE grid (id integer NOT NULL, "where" integer, price double precision, state varchar(10), standard varchar(50));
+
+CREATE TABLE hire (grid_id integer NOT NULL, client_id integer, rent double precision, payed varchar(2), do_date date, in_date date, out_date date);
+
+CREATE TABLE gm (grid_id integer, merchandise_id integer);
+
+CREATE TABLE ss (client_id integer, merchandise_id integer);
+
+CREATE TABLE merchandise (id integer NOT NULL, "name" varchar(30), "type" varchar(20), "unit" varchar(10), price numeric(19,4), storage double precision, sale double precision, "sum" double precision, alarm double precision, indate date, allsum double precision, allsale double precision, memotxt text, discount double precision);
+
+CREATE TABLE list (list_id bigint NOT NULL, order_id integer NOT NULL, merchandise_id integer, amount double precision, discount double precision, "date" timestamp, "operator" varchar(20), guider_id varchar(10), price double precision);
+
+CREATE TABLE log ("用户名" varchar(20), "登录时间" timestamp, "退出时间" timestamp);
+
+CREATE TABLE tempsale (order_id integer, id integer, "name" varchar(30), "unit" varchar(10), price numeric(19,4), amount double precision, discount double precision, xj numeric(19,4));
+
+CREATE TABLE buhuo (client_id integer NOT NULL, client_name varchar(20), grid_id integer NOT NULL, merchandise_id integer NOT NULL, merchandise_name varchar(30), amount double precision NOT NULL, do_date date NOT NULL, "operator" varchar(20));
+
+CREATE TABLE guider (id varchar(10) NOT NULL, "name" varchar(20) NOT NULL, tel varchar(15), mobile varchar(15), email varchar(50), memotxt text);
+
+CREATE TABLE tempsaleinfo ("销售单编号" bigint, "日期" integer, "操作员" varchar(20), "销售日期" timestamp, "数量" numeric(19,4), "折扣" numeric(19,4), "商品编号" integer, "铺位编号" integer, "商品名称" varchar(30), "单价" numeric(19,4), "商家编号" integer, "商家姓名" varchar(20));
+
+CREATE TABLE printnum (num integer);

@@ -1,0 +1,29 @@
+-- Store schema, embedded engine. One statement per paragraph; a statement that
+-- creates a table is run by the start-up upgrade when that table is missing.
+CREATE TABLE users (username TEXT NOT NULL, password TEXT, "用户类型" TEXT);
+
+CREATE TABLE client (id INTEGER NOT NULL, "name" TEXT, IDcard TEXT, tel TEXT, mobile TEXT, postalcode TEXT, address TEXT, email TEXT, memotxt TEXT);
+
+CREATE TABLE grid (id INTEGER NOT NULL, "where" INTEGER, price REAL, state TEXT, standard TEXT);
+
+CREATE TABLE hire (grid_id INTEGER NOT NULL, client_id INTEGER, rent REAL, payed TEXT, do_date DATE, in_date DATE, out_date DATE);
+
+CREATE TABLE gm (grid_id INTEGER, merchandise_id INTEGER);
+
+CREATE TABLE ss (client_id INTEGER, merchandise_id INTEGER);
+
+CREATE TABLE merchandise (id INTEGER NOT NULL, "name" TEXT, "type" TEXT, "unit" TEXT, price REAL, storage REAL, sale REAL, "sum" REAL, alarm REAL, indate DATE, allsum REAL, allsale REAL, memotxt TEXT, discount REAL);
+
+CREATE TABLE list (list_id INTEGER NOT NULL, order_id INTEGER NOT NULL, merchandise_id INTEGER, amount REAL, discount REAL, "date" TIMESTAMP, "operator" TEXT, guider_id TEXT, price REAL);
+
+CREATE TABLE log ("用户名" TEXT, "登录时间" TIMESTAMP, "退出时间" TIMESTAMP);
+
+CREATE TABLE tempsale (order_id INTEGER, id INTEGER, "name" TEXT, "unit" TEXT, price REAL, amount REAL, discount REAL, xj REAL);
+
+CREATE TABLE buhuo (client_id INTEGER NOT NULL, client_name TEXT, grid_id INTEGER NOT NULL, merchandise_id INTEGER NOT NULL, merchandise_name TEXT, amount REAL NOT NULL, do_date DATE NOT NULL, "operator" TEXT);
+
+CREATE TABLE guider (id TEXT NOT NULL, "name" TEXT NOT NULL, tel TEXT, mobile TEXT, email TEXT, memotxt TEXT);
+
+CREATE TABLE tempsaleinfo ("销售单编号" INTEGER, "日期" INTEGER, "操作员" TEXT, "销售日期" TIMESTAMP, "数量" REAL, "折扣" REAL, "商品编号" INTEGER, "铺位编号" INTEGER, "商品名称" TEXT, "单价" REAL, "商家编号" INTEGER, "商家姓名" TEXT);
+
+CREATE TABLE printnum (num INTEGER);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, starts a throwaway PostgreSQL server and
+# runs every test with ctest, offscreen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+
+pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+pgdir=$(mktemp -d /tmp/tessella-pg.XXXXXX)
+run_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+[ "$(id -u)" -eq 0 ] && chown postgres "$pgdir"
+port=$(( 20000 + RANDOM % 20000 ))
+stop_pg() {
+  run_pg "$pgbin/pg_ctl" -D "$pgdir/data" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$pgdir"
+}
+trap stop_pg EXIT
+run_pg "$pgbin/initdb" -N -D "$pgdir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+run_pg "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
+  -o "-p $port -k $pgdir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null
+
+export TESSELLA_TEST_PG_HOST="$pgdir" TESSELLA_TEST_PG_PORT="$port" QT_QPA_PLATFORM=offscreen
+cd build
+ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"

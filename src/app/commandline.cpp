@@ -1,0 +1,86 @@
+#include "app/commandline.h"
+#include "app/startup.h"
+#include "data/passwordhash.h"
+#include "data/programfolder.h"
+#include "data/schema.h"
+#include "data/storeconfig.h"
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QRandomGenerator>
+#include <cstdio>
+
+namespace {
+
+void print(FILE* f, const QString& s)
+{
+    std::fputs(s.toLocal8Bit().constData(), f);
+    std::fputc('\n', f);
+}
+
+QString generatedPassword()
+{
+    static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString p;
+    for (int i = 0; i < 12; ++i)
+        p += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return p;
+}
+
+int initStore()
+{
+    try {
+        const StoreConfig config = StoreConfig::load();
+        auto db = createStoreFile(config);
+        QString password = qEnvironmentVariable("TESSELLA_ADMIN_PASSWORD");
+        const bool generated = password.isEmpty();
+        if (generated)
+            password = generatedPassword();
+        Schema::createStore(*db, password);
+        print(stdout, QStringLiteral("已创建数据库: %1")
+                          .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
+        if (generated)
+            print(stdout, QStringLiteral("管理员 admin 的初始密码 (只显示这一次): %1").arg(password));
+        return 0;
+    } catch (const DbError& e) {
+        print(stderr, e.text());
+        return 1;
+    }
+}
+
+int upgradeStore()
+{
+    try {
+        auto db = openStore(StoreConfig::load());
+        const QStringList done = Schema::upgrade(*db);
+        if (done.isEmpty())
+            print(stdout, QStringLiteral("数据库已是最新结构, 未作改动"));
+        for (const QString& line : done)
+            print(stdout, line);
+        return 0;
+    } catch (const DbError& e) {
+        print(stderr, e.text());
+        return 1;
+    }
+}
+
+} // namespace
+
+int runTessella(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessella"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("程序文件夹"), QStringLiteral("DIR"));
+    const QCommandLineOption init(QStringLiteral("init-db"), QStringLiteral("创建新数据库"));
+    const QCommandLineOption upgrade(QStringLiteral("upgrade-db"), QStringLiteral("升级数据库结构"));
+    parser.addOptions({home, init, upgrade});
+    parser.process(app);
+    if (parser.isSet(home))
+        ProgramFolder::set(parser.value(home));
+    if (parser.isSet(init))
+        return initStore();
+    if (parser.isSet(upgrade))
+        return upgradeStore();
+    return startWindows(app);
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include "data/db.h"
+#include <QAbstractTableModel>
+#include <vector>
+
+// A named, shared result: its statement, its bound values and the rows read
+// when it was last opened. Windows replace the statement and open it again.
+class Dataset {
+public:
+    Dataset(QString name, QString sql = {}) : m_name(std::move(name)), m_sql(std::move(sql)) {}
+
+    const QString& name() const { return m_name; }
+    const QString& sql() const { return m_sql; }
+    const QVariantList& params() const { return m_params; }
+    void setSql(const QString& sql, const QVariantList& params = {});
+
+    void open(Db& db); // runs the statement; throws DbError
+    void close() { m_rows = ResultSet(); m_open = false; }
+    bool isOpen() const { return m_open; }
+    const ResultSet& rows() const { return m_rows; }
+
+private:
+    QString m_name;
+    QString m_sql;
+    QVariantList m_params;
+    ResultSet m_rows;
+    bool m_open = false;
+};
+
+// Shows a result in a grid. Cells are formatted only when the view asks for
+// them, so a result of a million rows costs no widget or string per cell.
+// Sorting reorders the view of the rows, never the set of rows.
+class ResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResultModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    void setResult(ResultSet rows);
+    const ResultSet& result() const { return m_rows; }
+    // Column titles; a column without one shows its name.
+    void setTitles(const QStringList& titles);
+    // Row of the result shown at a view row (after sorting).
+    int sourceRow(int viewRow) const { return m_order.empty() ? viewRow : m_order[size_t(viewRow)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    static QString displayText(const QVariant& v);
+
+private:
+    ResultSet m_rows;
+    QStringList m_titles;
+    std::vector<int> m_order;
+};

@@ -1,0 +1,19 @@
+#include "data/identifiers.h"
+
+QString Ids::merchantText(qint64 id)
+{
+    return QStringLiteral("%1").arg(id, 5, 10, QLatin1Char('0'));
+}
+
+int Ids::gridNumber(int area, int sequence) { return area * 1000 + sequence; }
+qint64 Ids::gridOfMerchandise(qint64 merchandiseId) { return merchandiseId / 1000; }
+qint64 Ids::merchandiseNumber(qint64 grid, int serial) { return grid * 1000 + serial; }
+
+int Ids::dateNumber(const QDate& day)
+{
+    return (day.year() % 100) * 10000 + day.month() * 100 + day.day();
+}
+
+int Ids::ticketDateNumber(qint64 ticket) { return int(ticket / 10000); }
+
+qint64 Ids::firstTicketOf(const QDate& day) { return qint64(dateNumber(day)) * 10000 + 1; }

@@ -1,0 +1,14 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+// The shop's numbering schemes.
+namespace Ids {
+QString merchantText(qint64 id);                    // 7 -> "00007"
+int gridNumber(int area, int sequence);             // area * 1000 + sequence
+qint64 gridOfMerchandise(qint64 merchandiseId);     // number / 1000, truncated
+qint64 merchandiseNumber(qint64 grid, int serial);  // grid * 1000 + serial
+int dateNumber(const QDate& day);                   // yymmdd as a number: 2008-09-06 -> 80906
+int ticketDateNumber(qint64 ticket);                // ticket / 10000, truncated
+qint64 firstTicketOf(const QDate& day);             // yymmdd0001
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include "data/dataset.h"
+#include "data/db.h"
+#include <QObject>
+#include <functional>
+#include <map>
+#include <memory>
+
+// The data module: the one connection of the run and the shared datasets,
+// known by their names (ADOQuery_grid, ADOTable_users, ...).
+class TForm_DM : public QObject {
+    Q_OBJECT
+public:
+    // Opens the configured store and upgrades it. A failure is shown in the
+    // engine-error box; the module then has no connection.
+    TForm_DM(QObject* parent = nullptr);
+    // Works on a store that is already open (tests, tools); `reopen` makes a
+    // new connection after close() (default: the configured store).
+    using Opener = std::function<std::unique_ptr<Db>()>;
+    explicit TForm_DM(std::unique_ptr<Db> db, Opener reopen = {}, QObject* parent = nullptr);
+    ~TForm_DM() override;
+
+    static TForm_DM* instance();
+
+    // Opens the connection when it is closed; throws DbError with the engine's text.
+    Db& open();
+    bool isOpen() const { return bool(m_db); }
+    void close() { m_db.reset(); }
+    Db& db() { return open(); }
+
+    Dataset& dataset(const QString& name);
+
+    // The title-click sort toggle: true when the next click sorts descending.
+    bool sortDescendingNext = false;
+
+private:
+    void createDatasets();
+
+    std::unique_ptr<Db> m_db;
+    Opener m_reopen;
+    std::map<QString, std::unique_ptr<Dataset>> m_datasets;
+};

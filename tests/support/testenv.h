@@ -1,0 +1,22 @@
+#pragma once
+#include <QApplication>
+#include <QTest>
+
+namespace TestEnv {
+// The look every test runs with: the CJK font as application font and Qt's
+// Chinese translations, so standard buttons read 确定 / 取消 / 是 / 否.
+void setup(QApplication& app);
+// Folder for screenshots a test writes (created on demand).
+QString screenshotDir();
+}
+
+// main() of a Qt Test binary with the test environment set up.
+#define TESSELLA_TEST_MAIN(TestClass)                                                                  \
+    int main(int argc, char** argv)                                                                    \
+    {                                                                                                  \
+        QApplication app(argc, argv);                                                                  \
+        TestEnv::setup(app);                                                                           \
+        TestClass tc;                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                          \
+    }

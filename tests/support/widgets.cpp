@@ -1,0 +1,22 @@
+#include "widgets.h"
+#include "testenv.h"
+
+void W::type(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void W::key(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }
+void W::enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+
+QString W::screenshot(QWidget* w, const QString& name)
+{
+    const QString path = TestEnv::screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    w->grab().save(path);
+    return path;
+}
