@@ -3,10 +3,15 @@
 #include <QFile>
 #include <QRegularExpression>
 
+// The schema files are compiled into the static core library, whose resources
+// must be registered by hand.
+static void initSchemaResources() { Q_INIT_RESOURCE(resources); }
+
 namespace {
 
 QStringList statementsOf(const QString& resource)
 {
+    initSchemaResources();
     QFile f(resource);
     f.open(QIODevice::ReadOnly);
     QStringList out;

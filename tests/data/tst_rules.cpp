@@ -1,0 +1,118 @@
+#include "data/emailcheck.h"
+#include "data/identifiers.h"
+#include "data/money.h"
+#include "data/passwordhash.h"
+#include "support/testenv.h"
+
+class TestRules : public QObject {
+    Q_OBJECT
+private slots:
+    void md5_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("digest");
+        // RFC 1321 test suite
+        QTest::newRow("empty") << "" << "d41d8cd98f00b204e9800998ecf8427e";
+        QTest::newRow("a") << "a" << "0cc175b9c0f1b6a831c399e269772661";
+        QTest::newRow("abc") << "abc" << "900150983cd24fb0d6963f7d28e17f72";
+        QTest::newRow("message digest") << "message digest" << "f96b697d7cb7938d525a2f31aaf161d0";
+        QTest::newRow("alphabet") << "abcdefghijklmnopqrstuvwxyz" << "c3fcd3d76192e4007dfb496cca67e13b";
+        QTest::newRow("digits") << "12345678901234567890123456789012345678901234567890123456789012345678901234567890"
+                                << "57edf4a22be3c955ac49da2e2107b67a";
+        // Chinese text is hashed as GBK bytes, not UTF-8
+        QTest::newRow("chinese") << QStringLiteral("密码") << "d2293e30f0c964c5f6242486aa8a483c";
+        QTest::newRow("trimmed") << QStringLiteral("  abc \t") << "900150983cd24fb0d6963f7d28e17f72";
+    }
+    void md5()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, digest);
+        QCOMPARE(passwordDigest(password), digest);
+        QVERIFY(passwordMatches(password + QStringLiteral(" "), QStringLiteral(" ") + digest + QStringLiteral(" ")));
+    }
+
+    void email_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "shop@abc.com" << true;
+        QTest::newRow("dots and dashes") << "a.b-c_d@mail.my-shop.cn" << true;
+        QTest::newRow("three after first dot") << "x@ab.cde" << true;
+        QTest::newRow("two after first dot") << "x@abc.cn" << false;
+        QTest::newRow("no at") << "shop.abc.com" << false;
+        QTest::newRow("double dot") << "a..b@abc.com" << false;
+        QTest::newRow("empty local") << "@abc.com" << false;
+        QTest::newRow("short domain") << "a@b.c" << false;
+        QTest::newRow("no dot in domain") << "a@abcdef" << false;
+        QTest::newRow("second at") << "a@b@abc.com" << false;
+        QTest::newRow("blank") << "a b@abc.com" << false;
+        QTest::newRow("chinese") << QStringLiteral("商家@abc.com") << false;
+        QTest::newRow("plus") << "a+b@abc.com" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void email()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidEmail(address), valid);
+    }
+
+    void identifiers()
+    {
+        QCOMPARE(Ids::merchantText(7), QStringLiteral("00007"));
+        QCOMPARE(Ids::merchantText(12345), QStringLiteral("12345"));
+        QCOMPARE(Ids::gridNumber(1, 1), 1001);
+        QCOMPARE(Ids::gridNumber(12, 5), 12005);
+        QCOMPARE(Ids::gridOfMerchandise(1001001), qint64(1001));
+        QCOMPARE(Ids::gridOfMerchandise(Ids::merchandiseNumber(12001, 5)), qint64(12001));
+        QCOMPARE(Ids::merchandiseNumber(12001, 5), qint64(12001005));
+        QCOMPARE(Ids::dateNumber(QDate(2008, 9, 6)), 80906);
+        QCOMPARE(Ids::dateNumber(QDate(2009, 1, 15)), 90115);
+        QCOMPARE(Ids::dateNumber(QDate(2026, 12, 15)), 261215);
+        QCOMPARE(Ids::firstTicketOf(QDate(2009, 1, 15)), qint64(901150001)); // nine digits in 2009
+        QCOMPARE(Ids::ticketDateNumber(901150001), 90115);
+        QCOMPARE(Ids::ticketDateNumber(2612150042LL), 261215); // ten digits: needs 64 bits
+    }
+
+    void money_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 300.0 << qint64(30000) << "300.00";
+        QTest::newRow("binary 19.99") << 19.99 << qint64(1999) << "19.99";
+        QTest::newRow("half to even down") << 0.125 << qint64(12) << "0.12";
+        QTest::newRow("half to even up") << 0.135 << qint64(14) << "0.14";
+        QTest::newRow("2.675 typed") << 2.675 << qint64(268) << "2.68";
+        QTest::newRow("above half") << 1.006 << qint64(101) << "1.01";
+        QTest::newRow("negative half") << -0.125 << qint64(-12) << "-0.12";
+        QTest::newRow("return") << -3.5 << qint64(-350) << "-3.50";
+    }
+    void money()
+    {
+        QFETCH(double, amount);
+        QFETCH(qint64, cents);
+        QFETCH(QString, text);
+        const Money m = Money::fromDouble(amount);
+        QCOMPARE(qint64(m.cents()), cents);
+        QCOMPARE(m.text(), text);
+    }
+
+    void moneyParse()
+    {
+        bool ok = false;
+        QCOMPARE(Money::parse(QStringLiteral("12.5"), &ok).cents(), 1250);
+        QVERIFY(ok);
+        QCOMPARE(Money::parse(QStringLiteral("-3"), &ok).cents(), -300);
+        Money::parse(QStringLiteral("1.234"), &ok);
+        QVERIFY(!ok);
+        Money::parse(QStringLiteral("abc"), &ok);
+        QVERIFY(!ok);
+        QVERIFY(Money::fromCents(10) + Money::fromCents(20) == Money::fromDouble(0.3));
+        QCOMPARE(shortestNumber(300), QStringLiteral("300"));
+        QCOMPARE(shortestNumber(250.5), QStringLiteral("250.5"));
+    }
+};
+
+TESSELLA_TEST_MAIN(TestRules)
+#include "tst_rules.moc"

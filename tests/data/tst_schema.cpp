@@ -1,0 +1,124 @@
+// tessella-test: both-backends
+#include "data/passwordhash.h"
+#include "data/schema.h"
+#include "support/teststore.h"
+#include "support/testenv.h"
+
+namespace {
+
+// The ten tables as the first stores were delivered: without the columns added
+// later and with the money columns in their old types.
+void makeDeliveredStore(Db& db)
+{
+    const bool pg = db.engine() == Engine::Postgres;
+    const QString real = pg ? QStringLiteral("real") : QStringLiteral("REAL");
+    const QString money = pg ? QStringLiteral("integer") : QStringLiteral("INTEGER");
+    const QStringList ddl = {
+        QStringLiteral("CREATE TABLE users (username varchar(20), password varchar(32), \"用户类型\" varchar(10))"),
+        QStringLiteral("CREATE TABLE client (id integer, \"name\" varchar(20), IDcard varchar(18), tel varchar(20), "
+                       "mobile varchar(20), postalcode varchar(10), address varchar(50))"),
+        QStringLiteral("CREATE TABLE grid (id integer, \"where\" integer, price %1, state varchar(10), standard varchar(20))").arg(real),
+        QStringLiteral("CREATE TABLE hire (grid_id integer, client_id integer, rent %1, payed varchar(2), do_date date, "
+                       "in_date date, out_date date)").arg(real),
+        QStringLiteral("CREATE TABLE gm (grid_id integer, merchandise_id integer)"),
+        QStringLiteral("CREATE TABLE ss (client_id integer, merchandise_id integer)"),
+        QStringLiteral("CREATE TABLE merchandise (id integer, \"name\" varchar(30), \"type\" varchar(20), \"unit\" varchar(10), "
+                       "price %1, storage integer, sale integer, \"sum\" %2, alarm integer)").arg(money, real),
+        QStringLiteral("CREATE TABLE list (list_id bigint, order_id integer, merchandise_id integer, amount %1, "
+                       "discount %1, \"date\" timestamp, \"operator\" varchar(20))").arg(real),
+        QStringLiteral("CREATE TABLE log (\"用户名\" varchar(20), \"登录时间\" timestamp, \"退出时间\" timestamp)"),
+        QStringLiteral("CREATE TABLE tempsale (order_id integer, id integer, \"name\" varchar(30), \"unit\" varchar(10), "
+                       "price %1, amount integer, discount %1, xj %1)").arg(real),
+    };
+    for (const QString& s : ddl)
+        db.exec(s);
+    db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price, storage, sale, \"sum\", alarm) VALUES "
+                           "(1001001, '围巾', 20, 8, 2, 39.5, 1), (1001002, '手套', 15, 3, 0, 0, 1)"));
+    db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, discount, \"date\", \"operator\") "
+                           "VALUES (2612150001, 1, 1001001, 2, 1, '2026-12-15 10:00:00', 'admin'), "
+                           "(2612150001, 2, 1009009, 1, 1, '2026-12-15 10:00:00', 'admin')"));
+    db.exec(QStringLiteral("INSERT INTO client (id, \"name\") VALUES (1, '张三')"));
+    db.exec(QStringLiteral("INSERT INTO users VALUES ('admin', ?, '系统管理员')"), {passwordDigest(QStringLiteral("x"))});
+}
+
+} // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+private slots:
+    void newStoreHasEveryTableAndTheAdmin()
+    {
+        TestStore store;
+        auto db = store.current();
+        for (const QString& t : Schema::tableNames())
+            QVERIFY2(db->hasTable(t), qPrintable(t));
+        QCOMPARE(Schema::tableNames().size(), 14);
+        const ResultSet users = db->query(QStringLiteral("SELECT * FROM users"));
+        QCOMPARE(users.rowCount(), 1);
+        QCOMPARE(users.text(0, QStringLiteral("username")), QStringLiteral("admin"));
+        QCOMPARE(users.text(0, QStringLiteral("用户类型")), QStringLiteral("系统管理员"));
+        QCOMPARE(users.text(0, QStringLiteral("password")), passwordDigest(QStringLiteral("admin")));
+        // a current store passes through the upgrade unchanged
+        QCOMPARE(Schema::upgrade(*db), QStringList());
+    }
+
+    void deliveredStoreIsUpgraded()
+    {
+        TestStore store;
+        auto db = store.empty();
+        makeDeliveredStore(*db);
+        const QStringList done = Schema::upgrade(*db);
+        QVERIFY(!done.isEmpty());
+        for (const QString& t : Schema::tableNames())
+            QVERIFY2(db->hasTable(t), qPrintable(t));
+        for (const char* c : {"indate", "allsum", "allsale", "memotxt", "discount"})
+            QVERIFY(db->hasColumn(QStringLiteral("merchandise"), QString::fromLatin1(c)));
+        QVERIFY(db->hasColumn(QStringLiteral("client"), QStringLiteral("email")));
+        QVERIFY(db->hasColumn(QStringLiteral("list"), QStringLiteral("guider_id")));
+
+        const ResultSet m = db->query(QStringLiteral("SELECT * FROM merchandise ORDER BY id"));
+        QCOMPARE(m.number(0, QStringLiteral("allsum")), 39.5);
+        QCOMPARE(m.number(0, QStringLiteral("allsale")), 2.0);
+        QCOMPARE(m.number(0, QStringLiteral("discount")), 1.0);
+        QCOMPARE(m.number(1, QStringLiteral("discount")), 1.0);
+        QVERIFY(m.isNull(0, QStringLiteral("indate")));
+        const ResultSet l = db->query(QStringLiteral("SELECT price FROM list ORDER BY order_id"));
+        QCOMPARE(l.number(0, QStringLiteral("price")), 20.0);
+        QVERIFY(l.isNull(1, QStringLiteral("price"))); // its goods are gone
+        if (db->engine() == Engine::Postgres) {
+            QCOMPARE(db->columnType(QStringLiteral("merchandise"), QStringLiteral("price")), QStringLiteral("numeric"));
+            QCOMPARE(db->columnType(QStringLiteral("tempsale"), QStringLiteral("amount")), QStringLiteral("double precision"));
+        }
+        // rows survive, and a second run changes nothing
+        QCOMPARE(db->query(QStringLiteral("SELECT count(*) FROM client")).scalar().toLongLong(), 1);
+        QCOMPARE(Schema::upgrade(*db), QStringList());
+    }
+
+    void tableNamesAreComparedWithoutCase()
+    {
+        TestStore store;
+        auto db = store.empty();
+        makeDeliveredStore(*db);
+        db->exec(QStringLiteral("CREATE TABLE BUHUO (client_id integer)"));
+        Schema::upgrade(*db);
+        int buhuo = 0;
+        for (const QString& t : db->tables())
+            buhuo += t.compare(QStringLiteral("buhuo"), Qt::CaseInsensitive) == 0;
+        QCOMPARE(buhuo, 1);
+    }
+
+    void failedUpgradeLeavesTheStoreAsItWas()
+    {
+        TestStore store;
+        auto db = store.empty();
+        makeDeliveredStore(*db);
+        // a view in the way of a table the upgrade must create makes it fail
+        db->exec(QStringLiteral("CREATE VIEW printnum AS SELECT 1 AS num"));
+        QVERIFY_THROWS_EXCEPTION(DbError, Schema::upgrade(*db));
+        QVERIFY(!db->hasTable(QStringLiteral("buhuo")));
+        QVERIFY(!db->hasColumn(QStringLiteral("merchandise"), QStringLiteral("discount")));
+    }
+};
+
+TESSELLA_TEST_MAIN(TestSchema)
+#include "tst_schema.moc"

@@ -1,0 +1,129 @@
+#include "data/passwordhash.h"
+#include "data/sqlcipherdb.h"
+#include "data/storeconfig.h"
+#include "support/testenv.h"
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Run {
+    int code;
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QString& program, const QStringList& args, const QString& input = {},
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.write(input.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString binary() { return qEnvironmentVariable("TESSELLA_BINARY"); }
+
+QProcessEnvironment cleanEnv()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"TESSELLA_DB_BACKEND", "TESSELLA_DB_PASSWORD", "TESSELLA_ADMIN_PASSWORD"})
+        env.remove(QString::fromLatin1(v));
+    return env;
+}
+
+} // namespace
+
+class TestStoreFile : public QObject {
+    Q_OBJECT
+private slots:
+    void initDbMakesAnEncryptedStore()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = cleanEnv();
+        env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("密码"));
+        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, env);
+        QCOMPARE(r.code, 0);
+        QVERIFY(!r.out.contains(QStringLiteral("密码"))); // a given password is not echoed
+        const QString file = home.filePath(QStringLiteral("data/ledgora.mdb"));
+
+        // plain sqlite3 cannot read it; sqlcipher with the default key can
+        const Run plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
+        QVERIFY(plain.err.contains(QStringLiteral("not a database")) || plain.code != 0);
+        const Run keyed = runProgram(QStringLiteral("sqlcipher"), {file},
+                                     QStringLiteral("PRAGMA key='%1';\nSELECT count(*) FROM sqlite_master WHERE type='table';\n"
+                                                    "SELECT password FROM users WHERE username='admin';\n")
+                                         .arg(QString::fromLatin1(StoreConfig::DefaultPassword)));
+        QVERIFY2(keyed.out.contains(QStringLiteral("14\n")), qPrintable(keyed.out + keyed.err));
+        QVERIFY(keyed.out.contains(passwordDigest(QStringLiteral("密码"))));
+
+        // it refuses to overwrite the store
+        const Run again = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, env);
+        QVERIFY(again.code != 0);
+    }
+
+    void initDbGeneratesAPasswordWhenNoneIsGiven()
+    {
+        QTemporaryDir home;
+        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        QCOMPARE(r.code, 0);
+        const QString line = r.out.section(QLatin1Char('\n'), 1, 1);
+        const QString password = line.section(QStringLiteral(": "), -1).trimmed();
+        QCOMPARE(password.size(), 12);
+        SqlCipherDb db(home.filePath(QStringLiteral("data/ledgora.mdb")), QString::fromLatin1(StoreConfig::DefaultPassword));
+        const QString stored = db.query(QStringLiteral("SELECT password FROM users")).scalar().toString();
+        QCOMPARE(stored, passwordDigest(password));
+        QVERIFY(stored != password);
+    }
+
+    void openingFailuresGiveTheEngineText()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.mdb"));
+        QVERIFY_THROWS_EXCEPTION(DbError, SqlCipherDb(file, QStringLiteral("k"))); // missing: never created
+        QVERIFY(!QFile::exists(file));
+        { SqlCipherDb made(file, QStringLiteral("right"), true); made.exec(QStringLiteral("CREATE TABLE t (a)")); }
+        try {
+            SqlCipherDb wrong(file, QStringLiteral("wrong"));
+            QFAIL("a wrong key must not open the store");
+        } catch (const DbError& e) {
+            QCOMPARE(e.text(), QStringLiteral("file is encrypted or is not a database"));
+        }
+        QFile junk(dir.filePath(QStringLiteral("junk.mdb")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, SqlCipherDb(junk.fileName(), QStringLiteral("k")));
+    }
+
+    void upgradeDbReportsAndIsIdempotent()
+    {
+        QTemporaryDir home;
+        QDir().mkpath(home.filePath(QStringLiteral("data")));
+        {
+            SqlCipherDb db(home.filePath(QStringLiteral("data/ledgora.mdb")), QString::fromLatin1(StoreConfig::DefaultPassword), true);
+            db.exec(QStringLiteral("CREATE TABLE merchandise (id integer, \"name\" text, price real, storage real, sale real, \"sum\" real, alarm real)"));
+            db.exec(QStringLiteral("INSERT INTO merchandise VALUES (1001001, 'x', 2, 3, 4, 5, 1)"));
+        }
+        const QStringList args{QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")};
+        const Run first = runProgram(binary(), args, {}, cleanEnv());
+        QCOMPARE(first.code, 0);
+        QVERIFY(first.out.contains(QStringLiteral("added column merchandise.discount")));
+        const Run second = runProgram(binary(), args, {}, cleanEnv());
+        QCOMPARE(second.code, 0);
+        QVERIFY(!second.out.contains(QStringLiteral("added")));
+        QVERIFY(!second.out.contains(QStringLiteral("created")));
+
+        QProcessEnvironment env = cleanEnv();
+        env.insert(QStringLiteral("TESSELLA_DB_PASSWORD"), QStringLiteral("wrong"));
+        const Run wrong = runProgram(binary(), args, {}, env);
+        QVERIFY(wrong.code != 0);
+        QVERIFY(wrong.err.contains(QStringLiteral("file is encrypted or is not a database")));
+    }
+};
+
+TESSELLA_TEST_MAIN(TestStoreFile)
+#include "tst_storefile.moc"
