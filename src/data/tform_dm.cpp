@@ -27,6 +27,8 @@ TForm_DM::TForm_DM(std::unique_ptr<Db> db, Opener reopen, QObject* parent)
     g_instance = this;
     setObjectName(QStringLiteral("TForm_DM"));
     createDatasets();
+    if (m_db)
+        createEngineDatasets(*m_db);
 }
 
 TForm_DM::~TForm_DM()
@@ -39,8 +41,10 @@ TForm_DM* TForm_DM::instance() { return g_instance; }
 
 Db& TForm_DM::open()
 {
-    if (!m_db)
+    if (!m_db) {
         m_db = m_reopen ? m_reopen() : openStore(StoreConfig::load());
+        createEngineDatasets(*m_db);
+    }
     return *m_db;
 }
 
@@ -75,4 +79,58 @@ void TForm_DM::createDatasets()
     for (const auto& [name, sql] : queries)
         m_datasets[QString::fromLatin1(name)] =
             std::make_unique<Dataset>(QString::fromLatin1(name), QString::fromUtf8(sql));
+}
+
+void TForm_DM::createEngineDatasets(const Db& db)
+{
+    // Statements that use today's date or truncation take the engine's words
+    // for them; a window that has replaced a statement keeps its own.
+    const QString days = db.daysBetween(QStringLiteral("hire.out_date"), db.today());
+    const std::pair<const char*, QString> queries[] = {
+        {"ADOQuery_deaddate",
+         QStringLiteral("SELECT client.id, client.\"name\", client.tel, client.mobile, hire.grid_id, hire.out_date, "
+                        "%1 AS days FROM client, hire WHERE %1 <= 3 AND client.id = hire.client_id "
+                        "ORDER BY client.id, hire.grid_id").arg(days)},
+        {"ADOQuery_alarm",
+         QStringLiteral("SELECT ss.client_id, client.\"name\", client.tel, client.mobile, gm.grid_id, gm.merchandise_id, "
+                        "merchandise.\"name\", merchandise.alarm, merchandise.storage\n"
+                        "FROM ss, client, gm, merchandise\n"
+                        "WHERE merchandise.storage <= merchandise.alarm AND ss.merchandise_id = merchandise.id "
+                        "AND client.id = ss.client_id AND gm.merchandise_id = ss.merchandise_id\n"
+                        "ORDER BY client.id, gm.grid_id")},
+        {"ADOQuery_saleinfo",
+         QStringLiteral("SELECT list.list_id AS \"销售单编号\", %1 AS \"日期\", list.\"operator\" AS \"操作员\", "
+                        "list.\"date\" AS \"销售日期\", list.amount AS \"数量\", list.discount AS \"折扣\", "
+                        "list.merchandise_id AS \"商品编号\", %2 AS \"铺位编号\", "
+                        "(SELECT merchandise.\"name\" FROM merchandise WHERE merchandise.id = list.merchandise_id) AS \"商品名称\", "
+                        "(SELECT merchandise.price FROM merchandise WHERE merchandise.id = list.merchandise_id) AS \"单价\", "
+                        "(SELECT ss.client_id FROM ss WHERE ss.merchandise_id = list.merchandise_id) AS \"商家编号\", "
+                        "(SELECT client.\"name\" FROM client, ss WHERE ss.merchandise_id = list.merchandise_id "
+                        "AND client.id = ss.client_id) AS \"商家姓名\"\n"
+                        "FROM list\nORDER BY list_id ASC")
+             .arg(db.truncInt(QStringLiteral("list.list_id / 10000")), db.truncInt(QStringLiteral("list.merchandise_id / 1000")))},
+        {"ADOQuery_balance",
+         QStringLiteral("SELECT hire.grid_id AS \"铺位编号\", sum(merchandise.sale) AS \"销售量\", "
+                        "sum(merchandise.\"sum\") AS \"销售额\", sum(merchandise.allsum) AS \"已结帐款\", "
+                        "sum(merchandise.storage) AS \"库存量\"\n"
+                        "FROM hire, merchandise, gm\n"
+                        "WHERE hire.grid_id = gm.grid_id AND gm.merchandise_id = merchandise.id\n"
+                        "GROUP BY hire.grid_id")},
+        {"ADOQuery_newcome",
+         QStringLiteral("SELECT id, \"name\", price, storage, indate\nFROM merchandise\nWHERE %1 <= 7\nORDER BY indate DESC")
+             .arg(db.daysBetween(db.today(), QStringLiteral("indate")))},
+        {"ADOQuery_sendmail",
+         QStringLiteral("SELECT \"铺位编号\", \"商品名称\", \"数量\"\nFROM tempsaleinfo\nORDER BY \"铺位编号\", \"商品名称\"")},
+        {"ADOQuery_guider",
+         QStringLiteral("SELECT A.id AS \"编号\", A.\"name\" AS \"姓名\", A.tel AS \"电话\", A.mobile AS \"手机\", "
+                        "A.email AS email, round(sum(B.amount * B.discount * B.price)) AS \"总业绩\" "
+                        "FROM guider AS A LEFT JOIN list AS B ON A.id = B.guider_id "
+                        "GROUP BY A.id, A.\"name\", A.tel, A.mobile, A.email ORDER BY A.id")},
+        {"ADOQuery1", QStringLiteral("SELECT * FROM gm")},
+    };
+    for (const auto& [name, sql] : queries) {
+        Dataset& d = dataset(QString::fromLatin1(name));
+        if (d.sql().isEmpty())
+            d.setSql(sql);
+    }
 }

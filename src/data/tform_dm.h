@@ -35,6 +35,7 @@ public:
 
 private:
     void createDatasets();
+    void createEngineDatasets(const Db& db);
 
     std::unique_ptr<Db> m_db;
     Opener m_reopen;
