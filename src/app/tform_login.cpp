@@ -1,0 +1,149 @@
+#include "app/tform_login.h"
+#include "app/dialogs.h"
+#include "app/enterkey.h"
+#include "app/session.h"
+#include "app/tform_main.h"
+#include "app/users.h"
+#include "data/tform_dm.h"
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+TForm_login::TForm_login(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TForm_login"));
+    setWindowTitle(QStringLiteral("系统登陆"));
+
+    auto* label1 = new QLabel(QStringLiteral("用户名"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setAccessibleName(label1->text());
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setEditText(QStringLiteral("请选择用户名"));
+    ComboBox1->setMinimumWidth(180);
+
+    auto* label2 = new QLabel(QStringLiteral("密  码"), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setAccessibleName(label2->text());
+    Edit1->setEchoMode(QLineEdit::Password);
+
+    BitBtn_OK = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn_OK->setObjectName(QStringLiteral("BitBtn_OK"));
+    BitBtn_cancle = new QPushButton(QStringLiteral("取消"), this);
+    BitBtn_cancle->setObjectName(QStringLiteral("BitBtn_cancle"));
+    for (QPushButton* b : {BitBtn_OK, BitBtn_cancle}) {
+        b->setAutoDefault(false);
+        b->setAccessibleName(b->text());
+    }
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(label1, 0, 0);
+    grid->addWidget(ComboBox1, 0, 1);
+    grid->addWidget(label2, 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn_OK);
+    buttons->addWidget(BitBtn_cancle);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(30, 24, 30, 18);
+    box->setSpacing(16);
+    box->addLayout(grid);
+    box->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(340, 170)));
+
+    connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { Edit1->setFocus(); });
+    onEnter(Edit1, [this] { BitBtn_OKClick(); });
+    connect(BitBtn_OK, &QPushButton::clicked, this, &TForm_login::BitBtn_OKClick);
+    connect(BitBtn_cancle, &QPushButton::clicked, this, &TForm_login::BitBtn_cancleClick);
+}
+
+void TForm_login::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    m_splashDue = true;
+    fillUserList();
+}
+
+void TForm_login::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    // The splash comes once per showing, when the window first becomes active.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_splashDue) {
+        m_splashDue = false;
+        if (m_splash)
+            QTimer::singleShot(0, m_splash, [s = m_splash] { s->exec(); });
+    }
+}
+
+void TForm_login::fillUserList()
+{
+    const QString text = ComboBox1->currentText();
+    try {
+        Db& db = TForm_DM::instance()->open();
+        TForm_DM::instance()->dataset(QStringLiteral("ADOTable_users")).open(db);
+        const QStringList names = Users::names(db);
+        ComboBox1->clear();
+        ComboBox1->addItems(names);
+        ComboBox1->setEditText(text);
+    } catch (const DbError&) {
+        Dialogs::get().titled(QStringLiteral("数据库连接错误"), QStringLiteral("请与管理员联系。"));
+        m_ending = true;
+        emit endProgram();
+    }
+}
+
+void TForm_login::BitBtn_OKClick()
+{
+    std::optional<Users::Account> account;
+    try {
+        account = Users::checkLogin(TForm_DM::instance()->db(), ComboBox1->currentText(), Edit1->text());
+    } catch (const DbError& e) {
+        Dialogs::get().engineError(e.text());
+        return;
+    }
+    if (!account) {
+        Dialogs::get().titled(QStringLiteral("密码不匹配"), QStringLiteral("请确认密码！"));
+        Edit1->clear();
+        return;
+    }
+    Session& s = Session::current();
+    s.userType = account->type;
+    s.userName = ComboBox1->currentText();
+    s.loginTime = nowToSecond();
+
+    hide();
+    if (m_main)
+        m_main->startSession();
+    ComboBox1->setEditText(QStringLiteral("  请选择用户名"));
+    Edit1->clear();
+}
+
+void TForm_login::BitBtn_cancleClick()
+{
+    if (TForm_DM* dm = TForm_DM::instance())
+        dm->dataset(QStringLiteral("ADOTable_users")).close();
+    m_ending = true;
+    emit endProgram();
+    hide();
+}
+
+void TForm_login::reject() { BitBtn_cancleClick(); }
+
+void TForm_login::closeEvent(QCloseEvent* e)
+{
+    if (!m_ending) {
+        m_ending = true;
+        emit endProgram();
+    }
+    e->accept();
+}
