@@ -4,9 +4,14 @@
 
 namespace {
 
+// Puts a cached statement back into its unused state whatever happens.
 struct Statement {
     sqlite3_stmt* st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
+    ~Statement()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
 };
 
 void keyConnection(sqlite3* db, const QString& password)
@@ -15,7 +20,51 @@ void keyConnection(sqlite3* db, const QString& password)
     sqlite3_key(db, key.constData(), key.size());
 }
 
-QVariant columnValue(sqlite3_stmt* st, int i)
+enum class DeclaredAs { Other, Date, DateTime };
+
+DeclaredAs declaredAs(sqlite3_stmt* st, int i)
+{
+    const QByteArray decl = QByteArray(sqlite3_column_decltype(st, i)).toUpper();
+    if (decl == "DATE")
+        return DeclaredAs::Date;
+    if (decl == "TIMESTAMP" || decl == "DATETIME")
+        return DeclaredAs::DateTime;
+    return DeclaredAs::Other;
+}
+
+int digits(const unsigned char* p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// Reads "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss" without the cost of a
+// general date parser: a large result holds many of them.
+QVariant parseStoredDate(const unsigned char* p, int n, DeclaredAs as)
+{
+    if (n >= 10 && p[4] == '-' && p[7] == '-') {
+        const QDate d(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
+        if (d.isValid()) {
+            if (as == DeclaredAs::Date)
+                return d;
+            if (n >= 19 && p[10] == ' ' && p[13] == ':' && p[16] == ':') {
+                const QTime t(digits(p + 11, 2), digits(p + 14, 2), digits(p + 17, 2));
+                if (t.isValid())
+                    return QDateTime(d, t);
+            }
+            if (n == 10)
+                return QDateTime(d, QTime(0, 0));
+        }
+    }
+    return QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i, DeclaredAs as)
 {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_NULL:
@@ -27,20 +76,11 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     default:
         break;
     }
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                           sqlite3_column_bytes(st, i));
-    // Dates are stored as ISO text; the declared type tells how to read them back.
-    const QByteArray decl = QByteArray(sqlite3_column_decltype(st, i)).toUpper();
-    if (decl == "DATE") {
-        const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            return d;
-    } else if (decl == "TIMESTAMP" || decl == "DATETIME") {
-        const QDateTime dt = ResultSet::toDateTime(text);
-        if (dt.isValid())
-            return dt;
-    }
-    return text;
+    const unsigned char* text = sqlite3_column_text(st, i);
+    const int n = sqlite3_column_bytes(st, i);
+    if (as != DeclaredAs::Other)
+        return parseStoredDate(text, n, as);
+    return QString::fromUtf8(reinterpret_cast<const char*>(text), n);
 }
 
 } // namespace
@@ -64,6 +104,7 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool crea
         query(QStringLiteral("PRAGMA journal_mode=WAL"));
         execRaw(QStringLiteral("PRAGMA synchronous=NORMAL"));
     } catch (...) {
+        clearCache();
         sqlite3_close(m_db);
         m_db = nullptr;
         throw;
@@ -72,7 +113,33 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool crea
 
 SqlCipherDb::~SqlCipherDb()
 {
+    clearCache();
     sqlite3_close(m_db);
+}
+
+void SqlCipherDb::clearCache()
+{
+    for (sqlite3_stmt* st : std::as_const(m_cache))
+        sqlite3_finalize(st);
+    m_cache.clear();
+}
+
+sqlite3_stmt* SqlCipherDb::prepared(const QString& sql)
+{
+    // Windows run the same few statements again and again (a sale's lines, a
+    // grid's rows): keep them compiled. The engine recompiles a cached
+    // statement by itself when the schema changes.
+    if (sqlite3_stmt* st = m_cache.value(sql))
+        return st;
+    if (m_cache.size() >= 200)
+        clearCache();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), text.size(), &st, nullptr) != SQLITE_OK)
+        fail();
+    if (st)
+        m_cache.insert(sql, st);
+    return st;
 }
 
 void SqlCipherDb::fail() const
@@ -88,10 +155,7 @@ void SqlCipherDb::execRaw(const QString& sql)
 
 ResultSet SqlCipherDb::run(const QString& sql, const QVariantList& params, bool wantRows)
 {
-    Statement s;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), text.size(), &s.st, nullptr) != SQLITE_OK)
-        fail();
+    Statement s{prepared(sql)};
     if (!s.st)
         return {};
     if (sqlite3_bind_parameter_count(s.st) != params.size())
@@ -136,8 +200,11 @@ ResultSet SqlCipherDb::run(const QString& sql, const QVariantList& params, bool 
     }
     QStringList names;
     const int n = sqlite3_column_count(s.st);
-    for (int i = 0; i < n; ++i)
+    std::vector<DeclaredAs> kinds;
+    for (int i = 0; i < n; ++i) {
         names << QString::fromUtf8(sqlite3_column_name(s.st, i));
+        kinds.push_back(declaredAs(s.st, i));
+    }
     ResultSet rs(names);
     for (;;) {
         const int rc = sqlite3_step(s.st);
@@ -150,7 +217,7 @@ ResultSet SqlCipherDb::run(const QString& sql, const QVariantList& params, bool 
         std::vector<QVariant> row;
         row.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
-            row.push_back(columnValue(s.st, i));
+            row.push_back(columnValue(s.st, i, kinds[size_t(i)]));
         rs.appendRow(std::move(row));
     }
     m_changes = sqlite3_changes(m_db);

@@ -1,7 +1,9 @@
 #pragma once
 #include "data/db.h"
+#include <QHash>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The embedded store: one SQLCipher file, keyed with the database password
 // given to SQLCipher as its passphrase (default settings), in WAL mode with a
@@ -33,8 +35,11 @@ protected:
 private:
     ResultSet run(const QString& sql, const QVariantList& params, bool wantRows);
     [[noreturn]] void fail() const;
+    sqlite3_stmt* prepared(const QString& sql);
+    void clearCache();
 
     sqlite3* m_db = nullptr;
     QString m_path;
     qint64 m_changes = 0;
+    QHash<QString, sqlite3_stmt*> m_cache;
 };
