@@ -350,7 +350,8 @@ void TForm_main::createStatusBar()
     auto* clock = new QTimer(this);
     clock->setObjectName(QStringLiteral("Timer1"));
     connect(clock, &QTimer::timeout, this, [this] {
-        const QLocale locale;
+        // The shop's Chinese date form, whatever the system locale is.
+        const QLocale locale(QLocale::Chinese, QLocale::China);
         m_panels[2]->setText(locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral("     ")
                              + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     });
