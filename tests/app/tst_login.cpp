@@ -2,6 +2,7 @@
 #include "app/session.h"
 #include "app/tform_login.h"
 #include "app/tform_main.h"
+#include "app/tform_splash.h"
 #include "app/users.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 // The two windows of the login cycle over a fresh store.
@@ -184,6 +186,49 @@ private slots:
         s.logIn(QStringLiteral("boss"), QStringLiteral("1"));
         check(false);
         QCOMPARE(s.logRows(), 2);
+    }
+
+    void activationShowsTheSplashOncePerShowing()
+    {
+        Shell s;
+        TForm_splash splash;
+        s.login.setSplash(&splash);
+        int shown = 0;
+        QString version;
+        auto watch = [&] {
+            if (QWidget* m = QApplication::activeModalWidget(); m == &splash) {
+                ++shown;
+                version = W::find<QLabel>(&splash, "Label_version")->text();
+                splash.close();
+            }
+        };
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, watch);
+        timer.start(20);
+        s.login.show();
+        s.login.activateWindow();
+        QTRY_COMPARE(shown, 1);
+        QVERIFY(version.startsWith(QStringLiteral("版本:3.16")));
+        QVERIFY(!splash.isVisible());
+
+        // becoming active again without a new showing brings no splash
+        s.login.activateWindow();
+        QTest::qWait(100);
+        QCOMPARE(shown, 1);
+
+        // after a logout the splash comes again
+        s.logIn(QStringLiteral("admin"), QStringLiteral("admin"));
+        s.main.menuAction(QStringLiteral("注销"))->trigger();
+        s.login.activateWindow();
+        QTRY_COMPARE(shown, 2);
+    }
+
+    void splashClosesItselfWithinFourSeconds()
+    {
+        TForm_splash splash;
+        splash.show();
+        QVERIFY(splash.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 4500);
     }
 
     void screenshots()
