@@ -36,7 +36,7 @@ int startWindows(QApplication& app)
     // The main window is made before the data module and does not touch the store.
     auto main = std::make_unique<TForm_main>();
     auto dm = std::make_unique<TForm_DM>();
-    auto about = std::make_unique<TForm_about>(main.get());
+    auto about = std::make_unique<TForm_about>();
 
     login->setMainWindow(main.get());
     login->setSplash(splash.get());
