@@ -1,0 +1,313 @@
+#include "merchants/tform_hire.h"
+#include "app/dialogs.h"
+#include "app/keyfilter.h"
+#include "app/lookuptrigger.h"
+#include "data/identifiers.h"
+#include "data/money.h"
+#include "data/tform_dm.h"
+#include "merchants/hirerules.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+const QString kOpenFailed = QStringLiteral("打开数据表失败！");
+const QString kGridQuery = QStringLiteral("ADOQuery_grid");
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(caption);
+    b->setAutoDefault(false);
+    return b;
+}
+
+template <class T>
+T* field(QGridLayout* grid, const char* name, const QString& label)
+{
+    auto* box = new T(grid->parentWidget());
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(label);
+    auto* l = new QLabel(label, grid->parentWidget());
+    l->setBuddy(box);
+    const int row = grid->rowCount();
+    grid->addWidget(l, row, 0, Qt::AlignRight);
+    grid->addWidget(box, row, 1);
+    return box;
+}
+
+QDateEdit* datePicker(QGridLayout* grid, const char* name, const QString& label)
+{
+    auto* d = field<QDateEdit>(grid, name, label);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+void setQuietly(QLineEdit* edit, const QString& text)
+{
+    const QSignalBlocker quiet(edit);
+    edit->setText(text);
+}
+}
+
+TForm_hire::TForm_hire(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TForm_hire"));
+    setWindowTitle(QStringLiteral("办理租铺业务"));
+    buildControls();
+}
+
+void TForm_hire::buildControls()
+{
+    GroupBox1 = new QGroupBox(QStringLiteral("商家信息确认（任意选择以下三种方式之一）"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* merchant = new QGridLayout(GroupBox1);
+    Edit1 = field<QLineEdit>(merchant, "Edit1", QStringLiteral("商家编号:"));
+    Edit1->setMaxLength(5); // merchant numbers end at 99999
+    Edit2 = field<QLineEdit>(merchant, "Edit2", QStringLiteral("商家姓名:"));
+    Edit3 = field<QLineEdit>(merchant, "Edit3", QStringLiteral("身份证号:"));
+
+    GroupBox2 = new QGroupBox(QStringLiteral("租铺信息"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    auto* lease = new QGridLayout(GroupBox2);
+    ComboBox1 = field<QComboBox>(lease, "ComboBox1", QStringLiteral("铺    号:"));
+    ComboBox1->setEditable(true);
+    // Neither completion nor Enter may change what was typed: the list only offers.
+    ComboBox1->setCompleter(nullptr);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    Edit5 = field<QLineEdit>(lease, "Edit5", QStringLiteral("租  金:"));
+    Edit5->setReadOnly(true); // the grid's monthly rent, for reference
+    Edit4 = field<QLineEdit>(lease, "Edit4", QStringLiteral("应付租金："));
+    CheckBox1 = new QCheckBox(QStringLiteral(" 租金是否已付"), GroupBox2);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setAccessibleName(CheckBox1->text());
+    lease->addWidget(CheckBox1, lease->rowCount(), 1);
+    DateTimePicker1 = datePicker(lease, "DateTimePicker1", QStringLiteral("起租日期:"));
+    DateTimePicker2 = datePicker(lease, "DateTimePicker2", QStringLiteral("到租日期:"));
+
+    const QString numbersOnly = QStringLiteral("编号只能为数字!");
+    KeyFilter::digits(Edit1, numbersOnly)->enterMovesTo(ComboBox1);
+    KeyFilter::enterOnly(Edit2)->enterMovesTo(ComboBox1);
+    KeyFilter::enterOnly(Edit3)->enterMovesTo(ComboBox1);
+    KeyFilter::digits(Edit4, numbersOnly)->enterMovesTo(DateTimePicker1);
+    new LookupTrigger(Edit1, 5, [this](const QString& text) { lookUpNumber(text); });
+    connect(Edit2, &QLineEdit::textChanged, this, &TForm_hire::lookUpName);
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm_hire::gridChosen);
+
+    BitBtn1 = button(this, "BitBtn1", QStringLiteral("确   定"));
+    BitBtn2 = button(this, "BitBtn2", QStringLiteral("重   填"));
+    BitBtn3 = button(this, "BitBtn3", QStringLiteral("退   出"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
+        buttons->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addWidget(GroupBox2);
+    layout->addLayout(buttons);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm_hire::bitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm_hire::bitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm_hire::bitBtn3Click);
+}
+
+void TForm_hire::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        formShow();
+}
+
+void TForm_hire::setToday()
+{
+    DateTimePicker1->setDate(QDate::currentDate());
+    DateTimePicker2->setDate(QDate::currentDate());
+}
+
+void TForm_hire::formShow()
+{
+    setToday();
+    if (!loadVacantGrids())
+        Dialogs::get().info(kOpenFailed);
+}
+
+// Fills the grid list with the vacant grids; the typed text is left alone.
+bool TForm_hire::loadVacantGrids()
+{
+    Dataset& grids = TForm_DM::instance()->dataset(kGridQuery);
+    const QSignalBlocker quiet(ComboBox1);
+    const QString typed = ComboBox1->currentText();
+    ComboBox1->clear();
+    try {
+        grids.setSql(HireRules::vacantGridsSql(), {HireRules::vacantState()});
+        grids.open(TForm_DM::instance()->db());
+    } catch (const DbError&) {
+        ComboBox1->setEditText(typed);
+        return false;
+    }
+    const ResultSet& rows = grids.rows();
+    for (int i = 0; i < rows.rowCount(); ++i)
+        ComboBox1->addItem(QString::number(rows.integer(i, QStringLiteral("id"))));
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(typed);
+    return true;
+}
+
+// A failing store in a merchant lookup ends the program, as everywhere else.
+void TForm_hire::lookupFailed()
+{
+    Dialogs::get().titled(QStringLiteral("数据库连接错误"), QStringLiteral("请与管理员联系。"));
+    QCoreApplication::exit(1);
+}
+
+void TForm_hire::lookUpNumber(const QString& text)
+{
+    std::optional<HireRules::MerchantInfo> merchant;
+    try {
+        merchant = HireRules::merchantByNumber(TForm_DM::instance()->db(), text.toLongLong());
+    } catch (const DbError&) {
+        return lookupFailed();
+    }
+    if (!merchant) {
+        Dialogs::get().info(QStringLiteral("输入的编号不存在,请确认后再输入，或者选用其他的方式"));
+        Edit1->setFocus();
+        return;
+    }
+    setQuietly(Edit2, merchant->name);
+    setQuietly(Edit3, merchant->idCard);
+    ComboBox1->setFocus();
+}
+
+void TForm_hire::lookUpName(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    std::optional<HireRules::MerchantInfo> merchant;
+    try {
+        merchant = HireRules::merchantByName(TForm_DM::instance()->db(), text);
+    } catch (const DbError&) {
+        return lookupFailed();
+    }
+    if (!merchant)
+        return;
+    setQuietly(Edit1, Ids::merchantText(merchant->id));
+    setQuietly(Edit3, merchant->idCard);
+    ComboBox1->setFocus();
+}
+
+void TForm_hire::gridChosen(const QString& text)
+{
+    Dataset& grids = TForm_DM::instance()->dataset(kGridQuery);
+    try {
+        grids.setSql(HireRules::vacantGridsSql(), {HireRules::vacantState()});
+        grids.open(TForm_DM::instance()->db());
+    } catch (const DbError&) {
+        Dialogs::get().info(kOpenFailed);
+        return;
+    }
+    bool ok = false;
+    const qint64 id = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return;
+    const ResultSet& rows = grids.rows();
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        if (rows.integer(i, QStringLiteral("id")) == id) {
+            Edit5->setText(shortestNumber(rows.number(i, QStringLiteral("price"))));
+            Edit5->setFocus();
+            return;
+        }
+    }
+}
+
+void TForm_hire::bitBtn1Click()
+{
+    Dialogs& dialogs = Dialogs::get();
+    if (Edit1->text().trimmed().isEmpty())
+        return dialogs.info(QStringLiteral("商家信息有误!"));
+    if (Edit4->text().isEmpty())
+        return dialogs.info(QStringLiteral("租金不能为空!"));
+    if (ComboBox1->currentText().trimmed().isEmpty())
+        return dialogs.info(QStringLiteral("铺位号不能为空!"));
+    if (!HireRules::validPeriod(DateTimePicker1->date(), DateTimePicker2->date()))
+        return dialogs.info(QStringLiteral("租期有误!"));
+
+    const QString noGrid = QStringLiteral("铺位号不存在,请从列表中选择空闲的铺位!");
+    const QString noMerchant = QStringLiteral("商家编号不存在,请重新确认商家信息!");
+    HireRules::Lease lease;
+    bool ok = false;
+    lease.grid = ComboBox1->currentText().trimmed().toLongLong(&ok);
+    if (!ok)
+        return dialogs.info(noGrid);
+    lease.merchant = Edit1->text().trimmed().toLongLong(&ok);
+    if (!ok)
+        return dialogs.info(noMerchant);
+    lease.rent = Edit4->text().toDouble();
+    lease.paid = CheckBox1->isChecked();
+    lease.entered = QDate::currentDate();
+    lease.start = DateTimePicker1->date();
+    lease.end = DateTimePicker2->date();
+
+    HireRules::LeaseResult result;
+    try {
+        result = HireRules::rentGrid(TForm_DM::instance()->db(), lease);
+    } catch (const DbError&) {
+        return dialogs.info(QStringLiteral("输入的信息是正确的，但是数据库操作失败！"));
+    }
+    switch (result) {
+    case HireRules::LeaseResult::NoSuchGrid:
+        return dialogs.info(noGrid);
+    case HireRules::LeaseResult::GridRented:
+        // Rented elsewhere since the list was filled: offer the list as it is now.
+        loadVacantGrids();
+        return dialogs.info(QStringLiteral("该铺位已经出租,请选择其他铺位!"));
+    case HireRules::LeaseResult::NoSuchMerchant:
+        return dialogs.info(noMerchant);
+    case HireRules::LeaseResult::Stored:
+        break;
+    }
+    dialogs.info(QStringLiteral("租铺成功,请及时办理商品入店登记!"));
+    {
+        const QSignalBlocker quiet(ComboBox1);
+        ComboBox1->setEditText(QString());
+    }
+    // Start over as on opening, the merchant and the rent kept.
+    formShow();
+}
+
+void TForm_hire::clearMerchant()
+{
+    for (QLineEdit* e : {Edit1, Edit2, Edit3})
+        setQuietly(e, QString());
+    const QSignalBlocker quiet(ComboBox1);
+    ComboBox1->setEditText(QString());
+}
+
+void TForm_hire::bitBtn2Click()
+{
+    clearMerchant();
+    setToday();
+    Edit1->setFocus();
+}
+
+void TForm_hire::bitBtn3Click()
+{
+    clearMerchant();
+    Edit4->clear();
+    Edit5->clear();
+    TForm_DM::instance()->dataset(QStringLiteral("ADOTable_grid")).close();
+    TForm_DM::instance()->dataset(QStringLiteral("ADOTable_hire")).close();
+    reject();
+}

@@ -1,0 +1,50 @@
+#pragma once
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+// Rents vacant grids to a registered merchant, found by number or by name.
+// After each lease the merchant stays filled in, so several grids can be
+// rented to one merchant in a row.
+class TForm_hire : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_hire(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void formShow();
+    bool loadVacantGrids();
+    void lookUpNumber(const QString& text);
+    void lookUpName(const QString& text);
+    void lookupFailed();
+    void gridChosen(const QString& text);
+    void bitBtn1Click();
+    void bitBtn2Click();
+    void bitBtn3Click();
+    void setToday();
+    void clearMerchant();
+
+    QGroupBox* GroupBox1;
+    QGroupBox* GroupBox2;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QComboBox* ComboBox1;
+    QLineEdit* Edit5;
+    QLineEdit* Edit4;
+    QCheckBox* CheckBox1;
+    QDateEdit* DateTimePicker1;
+    QDateEdit* DateTimePicker2;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+};
