@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -65,22 +66,39 @@ int upgradeStore()
 
 } // namespace
 
+namespace {
+// The store tools run without windows, so they work on a machine without a display.
+bool wantsStoreTool(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--init-db" || a == "--upgrade-db")
+            return true;
+    }
+    return false;
+}
+}
+
 int runTessella(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessella"));
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsStoreTool(argc, argv))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tessella"));
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("程序文件夹"), QStringLiteral("DIR"));
     const QCommandLineOption init(QStringLiteral("init-db"), QStringLiteral("创建新数据库"));
     const QCommandLineOption upgrade(QStringLiteral("upgrade-db"), QStringLiteral("升级数据库结构"));
     parser.addOptions({home, init, upgrade});
-    parser.process(app);
+    parser.process(*app);
     if (parser.isSet(home))
         ProgramFolder::set(parser.value(home));
     if (parser.isSet(init))
         return initStore();
     if (parser.isSet(upgrade))
         return upgradeStore();
-    return startWindows(app);
+    return startWindows(*static_cast<QApplication*>(app.get()));
 }
