@@ -90,6 +90,7 @@ private slots:
         QVERIFY(!w.edit2->isVisible());
         QVERIFY(!w.edit3->isVisible());
         QVERIFY(!w.step2->isVisible());
+        W::screenshot(&w.form, QStringLiteral("initgrid"));
         VERIFY_DIALOGS(fake);
     }
 

@@ -88,6 +88,7 @@ private slots:
         QVERIFY(w.edit5->text().isEmpty());
         QCOMPARE(w.start->date(), QDate::currentDate());
         QCOMPARE(w.end->date(), QDate::currentDate());
+        W::screenshot(&w.form, QStringLiteral("hire"));
         VERIFY_DIALOGS(fake);
     }
 

@@ -67,6 +67,7 @@ private slots:
         w.form.show();
         QCOMPARE(w.e("Edit1")->text(), QStringLiteral("00001"));
         QVERIFY(!w.e("Edit1")->isEnabled());
+        W::screenshot(&w.form, QStringLiteral("registerclient"));
         w.quit->click();
         QVERIFY(!w.form.isVisible());
         VERIFY_DIALOGS(fake);
