@@ -11,6 +11,9 @@
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
 #include "data/tform_dm.h"
+#include "grids/tform_initgrid.h"
+#include "merchants/tform_hire.h"
+#include "merchants/tform_registerclient.h"
 #include <QCloseEvent>
 #include <QDate>
 #include <QDesktopServices>
@@ -553,17 +556,32 @@ void TForm_main::refreshDataClick()
     }
 }
 
+void TForm_main::initGridClick()
+{
+    TForm_initgrid w(this);
+    w.exec();
+}
+
+void TForm_main::registerClientClick()
+{
+    TForm_registerclient w(this);
+    w.exec();
+}
+
+void TForm_main::hireClick()
+{
+    TForm_hire w(this);
+    w.exec();
+}
+
 // The functions below open windows that are added with their own subsystems.
 void TForm_main::loginLogClick() {}
 void TForm_main::printerSettingClick() {}
 void TForm_main::barcodeClick() {}
 void TForm_main::expiryAlertClick() {}
 void TForm_main::vacantGridClick() {}
-void TForm_main::initGridClick() {}
 void TForm_main::updateGridClick() {}
-void TForm_main::registerClientClick() {}
 void TForm_main::updateClientClick() {}
-void TForm_main::hireClick() {}
 void TForm_main::updateHireClick() {}
 void TForm_main::balanceClick() {}
 void TForm_main::registerGoodsClick() {}

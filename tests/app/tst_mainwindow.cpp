@@ -58,6 +58,31 @@ void logIn(const QString& name, const QDateTime& at)
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void shopFunctionsOpenTheirWindows()
+    {
+        TestStore store;
+        store.dataModule();
+        TForm_main w;
+        const std::pair<const char*, const char*> items[] = {
+            {"铺位初始化", "初始化店铺格局"}, {"商家注册", "商家注册"}, {"办理租铺业务", "办理租铺业务"}};
+        for (const auto& [item, caption] : items) {
+            FakeDialogs fake;
+            if (QString::fromUtf8(item) == QStringLiteral("铺位初始化"))
+                fake.expect(Dialogs::Kind::Titled, QStringLiteral("请认真阅读说明,然后进行操作."));
+            QString shown;
+            // the window is modal: note its caption and close it from the event loop
+            QTimer::singleShot(0, [&shown] {
+                if (QWidget* m = QApplication::activeModalWidget()) {
+                    shown = m->windowTitle();
+                    m->close();
+                }
+            });
+            w.menuAction(QString::fromUtf8(item))->trigger();
+            QCOMPARE(shown, QString::fromUtf8(caption));
+            VERIFY_DIALOGS(fake);
+        }
+    }
+
     void menuTree()
     {
         TestStore store;
@@ -112,8 +137,8 @@ private slots:
         w.toolAction(QStringLiteral("发邮件"))->trigger();
         QSignalSpy combined(w.menuAction(QStringLiteral("数据库信息综合查询")), &QAction::triggered);
         w.navItem(QStringLiteral("综合信息查询"))->click();
-        QSignalSpy registration(w.menuAction(QStringLiteral("商家注册")), &QAction::triggered);
-        w.navItem(QStringLiteral("新到商家注册"))->click();
+        QSignalSpy registration(w.menuAction(QStringLiteral("商家信息维护")), &QAction::triggered);
+        w.navItem(QStringLiteral("商家信息维护"))->click();
         QCOMPARE(mail.count(), 1);
         QCOMPARE(combined.count(), 1);
         QCOMPARE(registration.count(), 1);
