@@ -39,7 +39,7 @@ void QtDialogs::titled(const QString& title, const QString& text)
 
 bool QtDialogs::question(const QString& title, const QString& text)
 {
-    return box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::warning(const QString& text)
