@@ -228,6 +228,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(HireRules::LeaseResult)
 TESSELLA_TEST_MAIN(TestMerchantRules)
 #include "tst_merchantrules.moc"
