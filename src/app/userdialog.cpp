@@ -1,4 +1,5 @@
 #include "app/userdialog.h"
+#include "app/formcontrols.h"
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,10 +42,7 @@ QLineEdit* UserDialogForm::edit(const char* labelName, const QString& label, con
 
 QPushButton* UserDialogForm::button(const char* name, const QString& caption)
 {
-    auto* b = new QPushButton(caption, m_dialog);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(caption);
-    b->setAutoDefault(false);
+    QPushButton* b = Form::button(m_dialog, name, caption);
     m_buttons->addWidget(b);
     return b;
 }

@@ -1,5 +1,6 @@
 #include "grids/tform_initgrid.h"
 #include "app/dialogs.h"
+#include "app/formcontrols.h"
 #include "app/keyfilter.h"
 #include "data/tform_dm.h"
 #include "grids/gridrules.h"
@@ -26,16 +27,6 @@ const char* const kInstructions[] = {
     "    6、此次初始化是批量操作，今后可以在铺位信息维护中\"增加铺位\",和\"删除铺",
     "位\"中逐个增减.",
 };
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(caption);
-    // Enter in the boxes must never press a button behind the operator's back.
-    b->setAutoDefault(false);
-    return b;
-}
 
 void setShown(std::initializer_list<QWidget*> widgets, bool shown)
 {
@@ -93,9 +84,9 @@ void TForm_initgrid::buildControls()
     Edit1->setAccessibleName(Label1->text());
     Edit2 = edit(GroupBox1, "Edit2", Label2);
     Edit3 = edit(GroupBox1, "Edit3", Label3);
-    BitBtn1 = button(GroupBox1, "BitBtn1", QStringLiteral("确   定"));
-    BitBtn2 = button(GroupBox1, "BitBtn2", QStringLiteral("确   定"));
-    BitBtn3 = button(this, "BitBtn3", QStringLiteral("   完   成"));
+    BitBtn1 = Form::button(GroupBox1, "BitBtn1", QStringLiteral("确   定"));
+    BitBtn2 = Form::button(GroupBox1, "BitBtn2", QStringLiteral("确   定"));
+    BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("   完   成"));
 
     auto* questions = new QGridLayout(GroupBox1);
     questions->addWidget(Label1, 0, 0);

@@ -1,5 +1,6 @@
 #include "merchants/tform_hire.h"
 #include "app/dialogs.h"
+#include "app/formcontrols.h"
 #include "app/keyfilter.h"
 #include "app/lookuptrigger.h"
 #include "data/identifiers.h"
@@ -24,32 +25,9 @@ namespace {
 const QString kOpenFailed = QStringLiteral("打开数据表失败！");
 const QString kGridQuery = QStringLiteral("ADOQuery_grid");
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(caption);
-    b->setAutoDefault(false);
-    return b;
-}
-
-template <class T>
-T* field(QGridLayout* grid, const char* name, const QString& label)
-{
-    auto* box = new T(grid->parentWidget());
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAccessibleName(label);
-    auto* l = new QLabel(label, grid->parentWidget());
-    l->setBuddy(box);
-    const int row = grid->rowCount();
-    grid->addWidget(l, row, 0, Qt::AlignRight);
-    grid->addWidget(box, row, 1);
-    return box;
-}
-
 QDateEdit* datePicker(QGridLayout* grid, const char* name, const QString& label)
 {
-    auto* d = field<QDateEdit>(grid, name, label);
+    auto* d = Form::field<QDateEdit>(grid, name, label);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return d;
@@ -74,22 +52,22 @@ void TForm_hire::buildControls()
     GroupBox1 = new QGroupBox(QStringLiteral("商家信息确认（任意选择以下三种方式之一）"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* merchant = new QGridLayout(GroupBox1);
-    Edit1 = field<QLineEdit>(merchant, "Edit1", QStringLiteral("商家编号:"));
+    Edit1 = Form::field<QLineEdit>(merchant, "Edit1", QStringLiteral("商家编号:"));
     Edit1->setMaxLength(5); // merchant numbers end at 99999
-    Edit2 = field<QLineEdit>(merchant, "Edit2", QStringLiteral("商家姓名:"));
-    Edit3 = field<QLineEdit>(merchant, "Edit3", QStringLiteral("身份证号:"));
+    Edit2 = Form::field<QLineEdit>(merchant, "Edit2", QStringLiteral("商家姓名:"));
+    Edit3 = Form::field<QLineEdit>(merchant, "Edit3", QStringLiteral("身份证号:"));
 
     GroupBox2 = new QGroupBox(QStringLiteral("租铺信息"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto* lease = new QGridLayout(GroupBox2);
-    ComboBox1 = field<QComboBox>(lease, "ComboBox1", QStringLiteral("铺    号:"));
+    ComboBox1 = Form::field<QComboBox>(lease, "ComboBox1", QStringLiteral("铺    号:"));
     ComboBox1->setEditable(true);
     // Neither completion nor Enter may change what was typed: the list only offers.
     ComboBox1->setCompleter(nullptr);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    Edit5 = field<QLineEdit>(lease, "Edit5", QStringLiteral("租  金:"));
+    Edit5 = Form::field<QLineEdit>(lease, "Edit5", QStringLiteral("租  金:"));
     Edit5->setReadOnly(true); // the grid's monthly rent, for reference
-    Edit4 = field<QLineEdit>(lease, "Edit4", QStringLiteral("应付租金："));
+    Edit4 = Form::field<QLineEdit>(lease, "Edit4", QStringLiteral("应付租金："));
     CheckBox1 = new QCheckBox(QStringLiteral(" 租金是否已付"), GroupBox2);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setAccessibleName(CheckBox1->text());
@@ -106,9 +84,9 @@ void TForm_hire::buildControls()
     connect(Edit2, &QLineEdit::textChanged, this, &TForm_hire::lookUpName);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm_hire::gridChosen);
 
-    BitBtn1 = button(this, "BitBtn1", QStringLiteral("确   定"));
-    BitBtn2 = button(this, "BitBtn2", QStringLiteral("重   填"));
-    BitBtn3 = button(this, "BitBtn3", QStringLiteral("退   出"));
+    BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("确   定"));
+    BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("重   填"));
+    BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("退   出"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})

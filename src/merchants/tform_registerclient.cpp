@@ -1,5 +1,6 @@
 #include "merchants/tform_registerclient.h"
 #include "app/dialogs.h"
+#include "app/formcontrols.h"
 #include "app/keyfilter.h"
 #include "data/emailcheck.h"
 #include "data/identifiers.h"
@@ -18,35 +19,6 @@
 
 namespace {
 const QString kOpenFailed = QStringLiteral("打开数据表失败，请与管理员联系！");
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(caption);
-    b->setAutoDefault(false);
-    return b;
-}
-
-// A labelled box in the next row of the grid. The lengths are those of the
-// client table's columns, so the engine never refuses a text as too long.
-template <class T>
-T* field(QGridLayout* grid, const char* name, const QString& label, int maxLength = 0)
-{
-    auto* box = new T(grid->parentWidget());
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAccessibleName(label);
-    if constexpr (std::is_same_v<T, QLineEdit>) {
-        if (maxLength > 0)
-            box->setMaxLength(maxLength);
-    }
-    auto* l = new QLabel(label, grid->parentWidget());
-    l->setBuddy(box);
-    const int row = grid->rowCount();
-    grid->addWidget(l, row, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(box, row, 1);
-    return box;
-}
 }
 
 TForm_registerclient::TForm_registerclient(QWidget* parent) : QDialog(parent)
@@ -61,16 +33,18 @@ void TForm_registerclient::buildControls()
     GroupBox1 = new QGroupBox(QStringLiteral("注册信息"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(GroupBox1);
-    Edit1 = field<QLineEdit>(grid, "Edit1", QStringLiteral("商家编号:"));
+    Edit1 = Form::field<QLineEdit>(grid, "Edit1", QStringLiteral("商家编号:"));
     Edit1->setEnabled(false);
-    Edit2 = field<QLineEdit>(grid, "Edit2", QStringLiteral("商家姓名:"), 20);
-    Edit3 = field<QLineEdit>(grid, "Edit3", QStringLiteral("身份证号:"), 18);
-    Edit4 = field<QLineEdit>(grid, "Edit4", QStringLiteral("电话号码:"), 30);
-    Edit5 = field<QLineEdit>(grid, "Edit5", QStringLiteral("手机号码:"), 20);
-    Edit6 = field<QLineEdit>(grid, "Edit6", QStringLiteral("邮政编码:"), 10);
-    Edit7 = field<QLineEdit>(grid, "Edit7", QStringLiteral("商家地址："), 100);
-    Edit8 = field<QLineEdit>(grid, "Edit8", QStringLiteral("电子邮箱："), 50);
-    Memo1 = field<QPlainTextEdit>(grid, "Memo1", QStringLiteral("备          注："));
+    // The lengths are those of the client table's columns, so the engine
+    // never refuses a text as too long.
+    Edit2 = Form::field<QLineEdit>(grid, "Edit2", QStringLiteral("商家姓名:"), 20);
+    Edit3 = Form::field<QLineEdit>(grid, "Edit3", QStringLiteral("身份证号:"), 18);
+    Edit4 = Form::field<QLineEdit>(grid, "Edit4", QStringLiteral("电话号码:"), 30);
+    Edit5 = Form::field<QLineEdit>(grid, "Edit5", QStringLiteral("手机号码:"), 20);
+    Edit6 = Form::field<QLineEdit>(grid, "Edit6", QStringLiteral("邮政编码:"), 10);
+    Edit7 = Form::field<QLineEdit>(grid, "Edit7", QStringLiteral("商家地址："), 100);
+    Edit8 = Form::field<QLineEdit>(grid, "Edit8", QStringLiteral("电子邮箱："), 50);
+    Memo1 = Form::field<QPlainTextEdit>(grid, "Memo1", QStringLiteral("备          注："));
     Memo1->setTabChangesFocus(true);
     Memo1->setFixedHeight(80);
 
@@ -83,9 +57,9 @@ void TForm_registerclient::buildControls()
     KeyFilter::enterOnly(Edit7);
     KeyFilter::enterOnly(Edit8);
 
-    BitBtn1 = button(this, "BitBtn1", QStringLiteral("确   定"));
-    BitBtn2 = button(this, "BitBtn2", QStringLiteral("重   填"));
-    BitBtn3 = button(this, "BitBtn3", QStringLiteral("退   出"));
+    BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("确   定"));
+    BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("重   填"));
+    BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("退   出"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})

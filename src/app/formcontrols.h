@@ -1,0 +1,39 @@
+#pragma once
+#include <QAbstractScrollArea>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <type_traits>
+
+// Building blocks of the shop's windows: every control carries its designer
+// name as objectName and, as accessibleName, what a screen reader announces.
+namespace Form {
+
+// A button that never acts as the window's default button: Enter in a box
+// must never press a button behind the operator's back.
+QPushButton* button(QWidget* parent, const char* name, const QString& caption);
+
+// A labelled box in the next row of a two-column grid. For a line edit,
+// maxLength > 0 caps the text at the width of the column it is stored in.
+template <class T>
+T* field(QGridLayout* grid, const char* name, const QString& label, int maxLength = 0)
+{
+    auto* box = new T(grid->parentWidget());
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(label);
+    if constexpr (std::is_same_v<T, QLineEdit>) {
+        if (maxLength > 0)
+            box->setMaxLength(maxLength);
+    }
+    auto* l = new QLabel(label, grid->parentWidget());
+    l->setBuddy(box);
+    const int row = grid->rowCount();
+    const Qt::Alignment align = std::is_base_of_v<QAbstractScrollArea, T> ? Qt::AlignRight | Qt::AlignTop
+                                                                          : Qt::AlignRight | Qt::AlignVCenter;
+    grid->addWidget(l, row, 0, align);
+    grid->addWidget(box, row, 1);
+    return box;
+}
+
+} // namespace Form
