@@ -8,3 +8,9 @@ QPushButton* Form::button(QWidget* parent, const char* name, const QString& capt
     b->setAutoDefault(false);
     return b;
 }
+
+void Form::hideTyping(QLineEdit* edit)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+}

@@ -14,6 +14,9 @@ namespace Form {
 // must never press a button behind the operator's back.
 QPushButton* button(QWidget* parent, const char* name, const QString& caption);
 
+// A password box: what is typed shows as "*".
+void hideTyping(QLineEdit* edit);
+
 // A labelled box in the next row of a two-column grid. For a line edit,
 // maxLength > 0 caps the text at the width of the column it is stored in.
 template <class T>

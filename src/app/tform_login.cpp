@@ -1,4 +1,5 @@
 #include "app/tform_login.h"
+#include "app/formcontrols.h"
 #include "app/dialogs.h"
 #include "app/enterkey.h"
 #include "app/session.h"
@@ -34,7 +35,7 @@ TForm_login::TForm_login(QWidget* parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setAccessibleName(label2->text());
-    Edit1->setEchoMode(QLineEdit::Password);
+    Form::hideTyping(Edit1);
 
     BitBtn_OK = new QPushButton(QStringLiteral("确定"), this);
     BitBtn_OK->setObjectName(QStringLiteral("BitBtn_OK"));

@@ -35,7 +35,7 @@ QLineEdit* UserDialogForm::edit(const char* labelName, const QString& label, con
 {
     auto* e = new QLineEdit(m_dialog);
     if (secret)
-        e->setEchoMode(QLineEdit::Password);
+        Form::hideTyping(e);
     add(labelName, label, name, e);
     return e;
 }

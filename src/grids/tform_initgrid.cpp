@@ -56,6 +56,9 @@ TForm_initgrid::TForm_initgrid(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("TForm_initgrid"));
     setWindowTitle(QStringLiteral("初始化店铺格局"));
     buildControls();
+    // Sized before the first showing: the showing steps may open a message
+    // box while the window is still being shown.
+    resize(sizeHint());
 }
 
 void TForm_initgrid::buildControls()

@@ -45,6 +45,9 @@ TForm_hire::TForm_hire(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("TForm_hire"));
     setWindowTitle(QStringLiteral("办理租铺业务"));
     buildControls();
+    // Sized before the first showing: the showing steps may open a message
+    // box while the window is still being shown.
+    resize(sizeHint());
 }
 
 void TForm_hire::buildControls()
