@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 TForm_login::TForm_login(QWidget* parent) : QDialog(parent)
 {
@@ -81,8 +80,12 @@ void TForm_login::changeEvent(QEvent* e)
     // The splash comes once per showing, when the window first becomes active.
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_splashDue) {
         m_splashDue = false;
-        if (m_splash)
-            QTimer::singleShot(0, m_splash, [s = m_splash] { s->exec(); });
+        // Modal without a nested event loop: the splash blocks the other
+        // windows until its timer hides it, and nothing waits on it.
+        if (m_splash) {
+            m_splash->setWindowModality(Qt::ApplicationModal);
+            m_splash->show();
+        }
     }
 }
 
