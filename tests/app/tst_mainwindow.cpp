@@ -70,13 +70,16 @@ private slots:
             if (QString::fromUtf8(item) == QStringLiteral("铺位初始化"))
                 fake.expect(Dialogs::Kind::Titled, QStringLiteral("请认真阅读说明,然后进行操作."));
             QString shown;
-            // the window is modal: note its caption and close it from the event loop
-            QTimer::singleShot(0, [&shown] {
+            // the window is modal: note its caption and close it from its own event loop
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [&shown, &closer] {
                 if (QWidget* m = QApplication::activeModalWidget()) {
                     shown = m->windowTitle();
+                    closer.stop();
                     m->close();
                 }
             });
+            closer.start(10);
             w.menuAction(QString::fromUtf8(item))->trigger();
             QCOMPARE(shown, QString::fromUtf8(caption));
             VERIFY_DIALOGS(fake);
