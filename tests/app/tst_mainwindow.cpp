@@ -69,19 +69,9 @@ private slots:
             FakeDialogs fake;
             if (QString::fromUtf8(item) == QStringLiteral("铺位初始化"))
                 fake.expect(Dialogs::Kind::Titled, QStringLiteral("请认真阅读说明,然后进行操作."));
-            QString shown;
-            // the window is modal: note its caption and close it from its own event loop
-            QTimer closer;
-            connect(&closer, &QTimer::timeout, [&shown, &closer] {
-                if (QWidget* m = QApplication::activeModalWidget()) {
-                    shown = m->windowTitle();
-                    closer.stop();
-                    m->close();
-                }
-            });
-            closer.start(10);
+            W::ModalCloser closer;
             w.menuAction(QString::fromUtf8(item))->trigger();
-            QCOMPARE(shown, QString::fromUtf8(caption));
+            QCOMPARE(closer.caption(), QString::fromUtf8(caption));
             VERIFY_DIALOGS(fake);
         }
     }
@@ -267,15 +257,9 @@ private slots:
         QVERIFY(!w.showingHomePage());
 
         // The About box is modal: close it as soon as it is up.
-        QString caption;
-        QTimer::singleShot(50, [&caption] {
-            if (QWidget* m = QApplication::activeModalWidget()) {
-                caption = m->windowTitle();
-                m->close();
-            }
-        });
+        W::ModalCloser closer;
         w.menuAction(QStringLiteral("关于软件"))->trigger();
-        QCOMPARE(caption, QStringLiteral("关于软件"));
+        QCOMPARE(closer.caption(), QStringLiteral("关于软件"));
         QVERIFY(w.showingHomePage());
         QCOMPARE(home->text(), QStringLiteral("返回用户桌面"));
         W::find<QPushButton>(&w, "BitBtn_back")->click();

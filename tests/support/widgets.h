@@ -2,7 +2,32 @@
 #include <QTest>
 #include <QWidget>
 
+#include <QApplication>
+#include <QTimer>
+
 namespace W {
+// Closes the next modal window as soon as it runs its own event loop and
+// keeps its caption: for windows that a test opens with exec().
+class ModalCloser {
+public:
+    ModalCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                m_caption = m->windowTitle();
+                m_timer.stop();
+                m->close();
+            }
+        });
+        m_timer.start(10);
+    }
+    const QString& caption() const { return m_caption; }
+
+private:
+    QTimer m_timer;
+    QString m_caption;
+};
+
 // The child of `parent` with this objectName; fails the test when missing.
 template <class T>
 T* find(QWidget* parent, const char* name)
