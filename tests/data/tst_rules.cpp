@@ -72,6 +72,9 @@ private slots:
         QCOMPARE(Ids::firstTicketOf(QDate(2009, 1, 15)), qint64(901150001)); // nine digits in 2009
         QCOMPARE(Ids::ticketDateNumber(901150001), 90115);
         QCOMPARE(Ids::ticketDateNumber(2612150042LL), 261215); // ten digits: needs 64 bits
+        QCOMPARE(Ids::ticketDayText(901150001), QStringLiteral("090115"));
+        QCOMPARE(Ids::ticketDayText(2612150042LL), QStringLiteral("261215"));
+        QCOMPARE(Ids::ticketDayText(Ids::firstTicketOf(QDate(2026, 12, 15))), QDate(2026, 12, 15).toString(QStringLiteral("yyMMdd")));
     }
 
     void money_data()
