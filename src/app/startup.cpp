@@ -10,8 +10,7 @@
 #include <QTranslator>
 #include <memory>
 
-namespace {
-void setLook(QApplication& app)
+void applyShopLook(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Tessella"));
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
@@ -22,11 +21,10 @@ void setLook(QApplication& app)
     if (qt->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qt);
 }
-}
 
 int startWindows(QApplication& app)
 {
-    setLook(app);
+    applyShopLook(app);
     // The windows decide when the program ends, not the last closed window:
     // the login window is hidden while the main window is shown and back.
     app.setQuitOnLastWindowClosed(false);

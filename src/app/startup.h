@@ -1,6 +1,10 @@
 #pragma once
 class QApplication;
 
+// The program's title, the CJK application font and Qt's Chinese
+// translations (standard buttons read 确定, 取消, 是, 否).
+void applyShopLook(QApplication& app);
+
 // Sets up the look of the program, creates its long-lived windows and runs
 // the event loop until the program ends.
 int startWindows(QApplication& app);
