@@ -1,5 +1,7 @@
 #include "data/dataset.h"
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numeric>
 
 void Dataset::setSql(const QString& sql, const QVariantList& params)
@@ -92,6 +94,22 @@ bool lessThan(const QVariant& a, const QVariant& b)
 }
 }
 
+bool ResultModel::numericKeys(int column, std::vector<double>& keys) const
+{
+    keys.clear();
+    keys.reserve(size_t(m_rows.rowCount()));
+    for (const auto& row : m_rows.rows()) {
+        const QVariant& v = row[size_t(column)];
+        if (v.isNull())
+            keys.push_back(std::numeric_limits<double>::quiet_NaN());
+        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+            keys.push_back(v.toDouble());
+        else
+            return false;
+    }
+    return true;
+}
+
 void ResultModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columnCount())
@@ -100,11 +118,22 @@ void ResultModel::sort(int column, Qt::SortOrder order)
     std::vector<int> idx(size_t(m_rows.rowCount()));
     std::iota(idx.begin(), idx.end(), 0);
     const auto& rows = m_rows.rows();
-    std::stable_sort(idx.begin(), idx.end(), [&](int x, int y) {
-        const QVariant& a = rows[size_t(x)][size_t(column)];
-        const QVariant& b = rows[size_t(y)][size_t(column)];
-        return order == Qt::AscendingOrder ? lessThan(a, b) : lessThan(b, a);
-    });
+    const auto ordered = [order](auto less) {
+        return [less, order](int x, int y) { return order == Qt::AscendingOrder ? less(x, y) : less(y, x); };
+    };
+    std::vector<double> keys;
+    if (numericKeys(column, keys)) {
+        // A column of numbers sorts on plain doubles read once: years of
+        // sales lines sort in a fraction of the time. Empty cells come first.
+        std::stable_sort(idx.begin(), idx.end(), ordered([&keys](int x, int y) {
+            const double a = keys[size_t(x)], b = keys[size_t(y)];
+            return std::isnan(a) ? !std::isnan(b) : (!std::isnan(b) && a < b);
+        }));
+    } else {
+        std::stable_sort(idx.begin(), idx.end(), ordered([&rows, column](int x, int y) {
+            return lessThan(rows[size_t(x)][size_t(column)], rows[size_t(y)][size_t(column)]);
+        }));
+    }
     m_order = std::move(idx);
     emit layoutChanged();
 }
