@@ -35,6 +35,8 @@ int main(int argc, char** argv)
         tx.commit();
     }
     step("insert", t);
+    db.query(QStringLiteral("SELECT sum(amount) FROM list"));
+    step("engine scan alone", t);
     ResultSet rs = db.query(QStringLiteral("SELECT * FROM list"));
     step("query", t);
     ResultModel model;
