@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/schema.h"
 #include "data/sqlcipherdb.h"
+#include "data/timezone.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@ static void step(const char* what, QElapsedTimer& t)
 
 int main(int argc, char** argv)
 {
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include "data/programfolder.h"
 #include "data/schema.h"
 #include "data/storeconfig.h"
+#include "data/timezone.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QRandomGenerator>
@@ -81,6 +82,7 @@ bool wantsStoreTool(int argc, char** argv)
 
 int runTessella(int argc, char** argv)
 {
+    pinLocalTimeZone();
     std::unique_ptr<QCoreApplication> app;
     if (wantsStoreTool(argc, argv))
         app = std::make_unique<QCoreApplication>(argc, argv);

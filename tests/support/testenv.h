@@ -1,4 +1,5 @@
 #pragma once
+#include "data/timezone.h"
 #include <QApplication>
 #include <QTest>
 
@@ -14,6 +15,7 @@ QString screenshotDir();
 #define TESSELLA_TEST_MAIN(TestClass)                                                                  \
     int main(int argc, char** argv)                                                                    \
     {                                                                                                  \
+        pinLocalTimeZone();                                                                            \
         QApplication app(argc, argv);                                                                  \
         TestEnv::setup(app);                                                                           \
         TestClass tc;                                                                                  \
