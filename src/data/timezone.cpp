@@ -1,8 +1,8 @@
 #include "data/timezone.h"
-#include <QtGlobal>
+#include <QByteArray>
 
 void pinLocalTimeZone()
 {
     if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
+        qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
 }
