@@ -51,7 +51,7 @@ QLineEdit* edit(QWidget* parent, const char* name, QLabel* label)
 }
 }
 
-TForm_initgrid::TForm_initgrid(QWidget* parent) : QDialog(parent)
+TForm_initgrid::TForm_initgrid(QWidget* parent) : ShopWindow(parent)
 {
     setObjectName(QStringLiteral("TForm_initgrid"));
     setWindowTitle(QStringLiteral("初始化店铺格局"));
@@ -109,13 +109,6 @@ void TForm_initgrid::buildControls()
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_initgrid::bitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_initgrid::bitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm_initgrid::bitBtn3Click);
-}
-
-void TForm_initgrid::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        formShow();
 }
 
 void TForm_initgrid::formShow()

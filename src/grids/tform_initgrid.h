@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "app/shopwindow.h"
 
 class QGroupBox;
 class QLabel;
@@ -10,17 +10,16 @@ class QTextEdit;
 // Creates the shop's grid layout in one batch: the number of areas first
 // (which empties the business tables), then each area's grid count and
 // default monthly rent, area by area.
-class TForm_initgrid : public QDialog {
+class TForm_initgrid : public ShopWindow {
     Q_OBJECT
 public:
     explicit TForm_initgrid(QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void formShow() override;
 
 private:
     void buildControls();
-    void formShow();
     void bitBtn1Click();
     void bitBtn2Click();
     void bitBtn3Click();

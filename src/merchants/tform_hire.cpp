@@ -40,7 +40,7 @@ void setQuietly(QLineEdit* edit, const QString& text)
 }
 }
 
-TForm_hire::TForm_hire(QWidget* parent) : QDialog(parent)
+TForm_hire::TForm_hire(QWidget* parent) : ShopWindow(parent)
 {
     setObjectName(QStringLiteral("TForm_hire"));
     setWindowTitle(QStringLiteral("办理租铺业务"));
@@ -103,13 +103,6 @@ void TForm_hire::buildControls()
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_hire::bitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_hire::bitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm_hire::bitBtn3Click);
-}
-
-void TForm_hire::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        formShow();
 }
 
 void TForm_hire::setToday()

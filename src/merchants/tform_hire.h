@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "app/shopwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -11,17 +11,16 @@ class QPushButton;
 // Rents vacant grids to a registered merchant, found by number or by name.
 // After each lease the merchant stays filled in, so several grids can be
 // rented to one merchant in a row.
-class TForm_hire : public QDialog {
+class TForm_hire : public ShopWindow {
     Q_OBJECT
 public:
     explicit TForm_hire(QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void formShow() override;
 
 private:
     void buildControls();
-    void formShow();
     bool loadVacantGrids();
     void lookUpNumber(const QString& text);
     void lookUpName(const QString& text);

@@ -21,7 +21,7 @@ namespace {
 const QString kOpenFailed = QStringLiteral("打开数据表失败，请与管理员联系！");
 }
 
-TForm_registerclient::TForm_registerclient(QWidget* parent) : QDialog(parent)
+TForm_registerclient::TForm_registerclient(QWidget* parent) : ShopWindow(parent)
 {
     setObjectName(QStringLiteral("TForm_registerclient"));
     setWindowTitle(QStringLiteral("商家注册"));
@@ -73,13 +73,6 @@ void TForm_registerclient::buildControls()
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_registerclient::bitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_registerclient::bitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TForm_registerclient::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        formShow();
 }
 
 void TForm_registerclient::formShow()

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "app/shopwindow.h"
 
 class QGroupBox;
 class QLineEdit;
@@ -8,17 +8,16 @@ class QPushButton;
 
 // Registers new merchants, one after the other, under the smallest merchant
 // number not yet in use.
-class TForm_registerclient : public QDialog {
+class TForm_registerclient : public ShopWindow {
     Q_OBJECT
 public:
     explicit TForm_registerclient(QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void formShow() override;
 
 private:
     void buildControls();
-    void formShow();
     bool assignNumber();
     void bitBtn1Click();
     void bitBtn2Click();

@@ -1,0 +1,9 @@
+#include "app/shopwindow.h"
+#include <QShowEvent>
+
+void ShopWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        formShow();
+}
