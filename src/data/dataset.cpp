@@ -1,7 +1,5 @@
 #include "data/dataset.h"
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <numeric>
 
 void Dataset::setSql(const QString& sql, const QVariantList& params)
@@ -61,8 +59,8 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const QVariant& v = m_rows.value(sourceRow(index.row()), index.column());
-    return role == Qt::EditRole ? v : QVariant(displayText(v));
+    const int row = sourceRow(index.row());
+    return role == Qt::EditRole ? m_rows.value(row, index.column()) : QVariant(m_rows.displayText(row, index.column()));
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const
@@ -76,64 +74,25 @@ QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const
     return section < m_rows.columnCount() ? QVariant(m_rows.columns()[section]) : QVariant();
 }
 
-namespace {
-bool lessThan(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && !b.isNull();
-    const int ta = a.typeId(), tb = b.typeId();
-    const bool na = ta == QMetaType::LongLong || ta == QMetaType::Double;
-    const bool nb = tb == QMetaType::LongLong || tb == QMetaType::Double;
-    if (na && nb)
-        return a.toDouble() < b.toDouble();
-    if (ta == QMetaType::QDate && tb == QMetaType::QDate)
-        return a.toDate() < b.toDate();
-    if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime)
-        return a.toDateTime() < b.toDateTime();
-    return a.toString().localeAwareCompare(b.toString()) < 0;
-}
-}
-
-bool ResultModel::numericKeys(int column, std::vector<double>& keys) const
-{
-    keys.clear();
-    keys.reserve(size_t(m_rows.rowCount()));
-    for (const auto& row : m_rows.rows()) {
-        const QVariant& v = row[size_t(column)];
-        if (v.isNull())
-            keys.push_back(std::numeric_limits<double>::quiet_NaN());
-        else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            keys.push_back(v.toDouble());
-        else
-            return false;
-    }
-    return true;
-}
-
 void ResultModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columnCount())
         return;
     emit layoutAboutToBeChanged();
-    std::vector<int> idx(size_t(m_rows.rowCount()));
+    // Keys are made once per row (texts once per distinct text), so years of
+    // sales lines sort in a fraction of the time comparing cells would take.
+    const std::vector<ResultSet::SortKey> keys = m_rows.sortKeys(column);
+    std::vector<int> idx(keys.size());
     std::iota(idx.begin(), idx.end(), 0);
-    const auto& rows = m_rows.rows();
-    const auto ordered = [order](auto less) {
-        return [less, order](int x, int y) { return order == Qt::AscendingOrder ? less(x, y) : less(y, x); };
+    const auto less = [&keys](int x, int y) {
+        const ResultSet::SortKey& a = keys[size_t(x)];
+        const ResultSet::SortKey& b = keys[size_t(y)];
+        return a.group != b.group ? a.group < b.group : a.value < b.value;
     };
-    std::vector<double> keys;
-    if (numericKeys(column, keys)) {
-        // A column of numbers sorts on plain doubles read once: years of
-        // sales lines sort in a fraction of the time. Empty cells come first.
-        std::stable_sort(idx.begin(), idx.end(), ordered([&keys](int x, int y) {
-            const double a = keys[size_t(x)], b = keys[size_t(y)];
-            return std::isnan(a) ? !std::isnan(b) : (!std::isnan(b) && a < b);
-        }));
-    } else {
-        std::stable_sort(idx.begin(), idx.end(), ordered([&rows, column](int x, int y) {
-            return lessThan(rows[size_t(x)][size_t(column)], rows[size_t(y)][size_t(column)]);
-        }));
-    }
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(idx.begin(), idx.end(), less);
+    else
+        std::stable_sort(idx.begin(), idx.end(), [&less](int x, int y) { return less(y, x); });
     m_order = std::move(idx);
     emit layoutChanged();
 }

@@ -51,9 +51,6 @@ public:
     static QString displayText(const QVariant& v);
 
 private:
-    // The column as doubles (NaN when empty); false when it holds anything but numbers.
-    bool numericKeys(int column, std::vector<double>& keys) const;
-
     ResultSet m_rows;
     QStringList m_titles;
     std::vector<int> m_order;

@@ -18,28 +18,78 @@ bool Db::hasColumn(const QString& table, const QString& column)
     return false;
 }
 
+void Db::noteFailure()
+{
+    if (m_scopes.empty())
+        return;
+    m_scopes.back() = true;
+    if (!engineInTransaction())
+        m_broken = true;
+}
+
+void Db::guarded(const QString& sql, const QVariantList& params, RowSink* sink)
+{
+    if (m_broken)
+        throw DbError(QStringLiteral("数据库已中止当前事务, 其中的改动均未保存"), DbError::Kind::TransactionFailed);
+    try {
+        run(sql, params, sink);
+    } catch (const DbError&) {
+        noteFailure();
+        throw;
+    }
+}
+
+void Db::exec(const QString& sql, const QVariantList& params) { guarded(sql, params, nullptr); }
+
+ResultSet Db::query(const QString& sql, const QVariantList& params)
+{
+    ResultBuilder rows;
+    guarded(sql, params, &rows);
+    return rows.take();
+}
+
+void Db::forEachRow(const QString& sql, const QVariantList& params, RowSink& sink) { guarded(sql, params, &sink); }
+
+namespace {
+QString savepoint(size_t depth) { return QStringLiteral("tessella_sp%1").arg(depth); }
+}
+
 void Db::begin()
 {
-    if (m_depth == 0) {
-        execRaw(beginStatement());
-        m_failed = false;
+    if (m_broken)
+        throw DbError(QStringLiteral("数据库已中止当前事务, 其中的改动均未保存"), DbError::Kind::TransactionFailed);
+    try {
+        execRaw(m_scopes.empty() ? beginStatement() : QStringLiteral("SAVEPOINT ") + savepoint(m_scopes.size()));
+    } catch (const DbError&) {
+        noteFailure();
+        throw;
     }
-    ++m_depth;
+    m_scopes.push_back(false);
 }
 
 void Db::commit()
 {
-    if (m_depth <= 0)
+    if (m_scopes.empty())
         return;
-    if (--m_depth > 0)
-        return;
-    if (m_failed) {
-        execRaw(QStringLiteral("ROLLBACK"));
-        throw DbError(QStringLiteral("transaction rolled back"));
+    if (m_broken || m_scopes.back()) {
+        rollback();
+        throw DbError(QStringLiteral("事务中的语句出错, 改动已撤销, 未保存"), DbError::Kind::TransactionFailed);
     }
+    if (m_scopes.size() > 1) {
+        try {
+            execRaw(QStringLiteral("RELEASE SAVEPOINT ") + savepoint(m_scopes.size() - 1));
+        } catch (const DbError&) {
+            rollback();
+            throw;
+        }
+        m_scopes.pop_back();
+        return;
+    }
+    m_scopes.clear();
     try {
-        execRaw(QStringLiteral("COMMIT"));
+        commitRaw();
     } catch (const DbError&) {
+        // The engine may still hold the transaction (a busy store): give it up.
         try { execRaw(QStringLiteral("ROLLBACK")); } catch (const DbError&) {}
         throw;
     }
@@ -47,17 +97,33 @@ void Db::commit()
 
 void Db::rollback()
 {
-    if (m_depth <= 0)
+    if (m_scopes.empty())
         return;
-    if (--m_depth > 0) {
-        m_failed = true; // an inner scope failed: the outermost commit must not store anything
+    if (m_scopes.size() > 1) {
+        const QString sp = savepoint(m_scopes.size() - 1);
+        m_scopes.pop_back();
+        if (m_broken)
+            return;
+        try {
+            execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
+            execRaw(QStringLiteral("RELEASE SAVEPOINT ") + sp);
+        } catch (const DbError&) {
+            // Without its savepoint the outer scope cannot be trusted either.
+            m_scopes.back() = true;
+            if (!engineInTransaction())
+                m_broken = true;
+        }
         return;
     }
+    m_scopes.clear();
+    m_broken = false;
     try { execRaw(QStringLiteral("ROLLBACK")); } catch (const DbError&) {}
 }
 
 QString Db::today() const
 {
+    // The server's connection runs in the terminal's zone (set at connect),
+    // so both engines mean the terminal's calendar day.
     return engine() == Engine::Postgres ? QStringLiteral("CURRENT_DATE")
                                         : QStringLiteral("date('now','localtime')");
 }

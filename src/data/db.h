@@ -3,11 +3,13 @@
 #include "data/resultset.h"
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 enum class Engine { SqlCipher, Postgres };
 
 // One open connection to the store. Statements use '?' placeholders; every
-// value is bound, never written into the statement text. Reserved column names
+// value is bound, never written into the statement text; a statement is one
+// statement (text after the first one is refused). Reserved column names
 // ("sum", "where", "date", "unit", "type", "name", "operator") are written in
 // double quotes, which both engines accept. Engine errors throw DbError.
 class Db {
@@ -15,8 +17,10 @@ public:
     virtual ~Db() = default;
     virtual Engine engine() const = 0;
 
-    virtual void exec(const QString& sql, const QVariantList& params = {}) = 0;
-    virtual ResultSet query(const QString& sql, const QVariantList& params = {}) = 0;
+    void exec(const QString& sql, const QVariantList& params = {});
+    ResultSet query(const QString& sql, const QVariantList& params = {});
+    // Hands the rows to sink as the engine steps them; nothing is kept.
+    void forEachRow(const QString& sql, const QVariantList& params, RowSink& sink);
     // Rows changed by the last INSERT, UPDATE or DELETE run through exec().
     virtual qint64 changedRows() const = 0;
 
@@ -29,11 +33,17 @@ public:
     bool hasTable(const QString& table);                         // without regard to case
     bool hasColumn(const QString& table, const QString& column); // without regard to case
 
-    // Nesting is allowed: only the outermost begin/commit reach the engine.
+    // The outermost begin() starts a transaction; an inner one sets a
+    // savepoint, so a refusal inside an inner scope undoes that scope alone.
+    // An engine error marks the innermost open scope failed: its commit()
+    // throws and undoes it. When the engine ended the whole transaction by
+    // itself (a full disk, a lost connection), every later statement and
+    // commit of that transaction throws until the outermost scope is left,
+    // so nothing of it is stored by halves.
     void begin();
     void commit();
     void rollback();
-    bool inTransaction() const { return m_depth > 0; }
+    bool inTransaction() const { return !m_scopes.empty(); }
 
     // --- the few places where the two engines' SQL differ -------------------
     QString today() const;                                         // today's date
@@ -42,16 +52,25 @@ public:
     static QString quoted(const QString& name);                    // "name"
 
 protected:
+    // Runs one statement; its rows go to sink when one is given.
+    virtual void run(const QString& sql, const QVariantList& params, RowSink* sink) = 0;
+    // Runs a statement of the program's own without values (BEGIN, SAVEPOINT ...).
     virtual void execRaw(const QString& sql) = 0;
+    virtual void commitRaw() { execRaw(QStringLiteral("COMMIT")); }
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
+    // True while the engine still holds the transaction this connection began.
+    virtual bool engineInTransaction() = 0;
 
 private:
-    int m_depth = 0;
-    bool m_failed = false;
+    void guarded(const QString& sql, const QVariantList& params, RowSink* sink);
+    void noteFailure();
+
+    std::vector<bool> m_scopes; // failed flag of each open scope, outermost first
+    bool m_broken = false;      // the engine gave up the whole transaction
 };
 
 // A scoped transaction: commit() stores the work; leaving the scope without
-// commit() (an exception, an early return) rolls everything back.
+// commit() (an exception, an early return) rolls it back.
 class Transaction {
 public:
     explicit Transaction(Db& db) : m_db(db) { m_db.begin(); }

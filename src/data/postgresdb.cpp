@@ -1,4 +1,8 @@
 #include "data/postgresdb.h"
+#include <QDateTime>
+#include <QTimeZone>
+#include <charconv>
+#include <optional>
 #include <libpq-fe.h>
 
 namespace {
@@ -9,71 +13,155 @@ enum : Oid {
     NumericOid = 1700, DateOid = 1082, TimestampOid = 1114, TimestampTzOid = 1184
 };
 
+constexpr qint64 kMsecsPerDay = 86400000;
+
 struct Result {
-    PGresult* r;
+    PGresult* r = nullptr;
     ~Result() { PQclear(r); }
 };
 
-QString serverMessage(PGconn* c)
+QString serverMessage(PGconn* c) { return QString::fromUtf8(PQerrorMessage(c)).trimmed(); }
+
+DbError::Kind kindOf(const QByteArray& state, bool connectionBad)
 {
-    return QString::fromUtf8(PQerrorMessage(c)).trimmed();
+    if (connectionBad || state.startsWith("08") || state == "57P01" || state == "57P02" || state == "57P03")
+        return DbError::Kind::ConnectionLost;
+    if (state == "23505")
+        return DbError::Kind::UniqueViolation;
+    if (state == "40001" || state == "40P01")
+        return DbError::Kind::Serialization;
+    if (state == "55P03" || state == "57014")
+        return DbError::Kind::Busy;
+    return DbError::Kind::Other;
 }
 
-QVariant fieldValue(PGresult* r, int row, int col)
+// ----------------------------------------------------------- reading values
+
+bool number(const char*& p, const char* end, int width, int& out)
 {
-    if (PQgetisnull(r, row, col))
-        return {};
+    if (end - p < width)
+        return false;
+    out = 0;
+    for (int i = 0; i < width; ++i, ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        out = out * 10 + (*p - '0');
+    }
+    return true;
+}
+
+// "yyyy-mm-dd" at p; the Julian day, or false for anything else (BC, infinity).
+bool parseDate(const char*& p, const char* end, qint64& jd)
+{
+    int y, m, d;
+    if (!number(p, end, 4, y) || p == end || *p++ != '-' || !number(p, end, 2, m) || p == end || *p++ != '-'
+        || !number(p, end, 2, d))
+        return false;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return false;
+    jd = date.toJulianDay();
+    return true;
+}
+
+// "yyyy-mm-dd hh:mm:ss[.ffffff][+hh[:mm[:ss]]]": the wall-clock moment; with
+// an offset, the moment is moved to the terminal's own zone.
+bool parseMoment(const char* p, const char* end, bool withZone, qint64& jd, int& msecs)
+{
+    int h, mi, s;
+    if (!parseDate(p, end, jd) || p == end || *p++ != ' ' || !number(p, end, 2, h) || p == end || *p++ != ':'
+        || !number(p, end, 2, mi) || p == end || *p++ != ':' || !number(p, end, 2, s))
+        return false;
+    int ms = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        int scale = 100;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, scale /= 10)
+            ms += (*p - '0') * scale;
+    }
+    msecs = ((h * 60 + mi) * 60 + s) * 1000 + ms;
+    if (!withZone || p == end)
+        return p == end;
+    const int sign = *p == '-' ? -1 : 1;
+    if (*p != '+' && *p != '-')
+        return false;
+    ++p;
+    int oh = 0, om = 0, os = 0;
+    if (!number(p, end, 2, oh))
+        return false;
+    if (p < end && *p == ':' && !(++p, number(p, end, 2, om)))
+        return false;
+    if (p < end && *p == ':' && !(++p, number(p, end, 2, os)))
+        return false;
+    const qint64 utc = (jd - 2440588) * kMsecsPerDay + msecs - sign * qint64((oh * 60 + om) * 60 + os) * 1000;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(utc).toLocalTime();
+    jd = local.date().toJulianDay();
+    msecs = local.time().msecsSinceStartOfDay();
+    return true;
+}
+
+void readValue(PGresult* r, int row, int col, Oid type, RowSink& sink)
+{
+    if (PQgetisnull(r, row, col)) {
+        sink.null();
+        return;
+    }
     const char* raw = PQgetvalue(r, row, col);
-    switch (PQftype(r, col)) {
+    const char* end = raw + PQgetlength(r, row, col);
+    switch (type) {
     case Int2Oid:
     case Int4Oid:
-    case Int8Oid:
-        return QVariant::fromValue<qint64>(QByteArray(raw).toLongLong());
+    case Int8Oid: {
+        qint64 v = 0;
+        std::from_chars(raw, end, v);
+        sink.integer(v);
+        return;
+    }
     case Float4Oid:
     case Float8Oid:
-    case NumericOid:
-        return QByteArray(raw).toDouble();
+    case NumericOid: {
+        double v = 0;
+        if (std::from_chars(raw, end, v).ec == std::errc())
+            sink.real(v);
+        else
+            sink.text(raw, end - raw); // NaN, Infinity
+        return;
+    }
     case BoolOid:
-        return QVariant::fromValue<qint64>(raw[0] == 't' ? 1 : 0);
-    case DateOid:
-        return QDate::fromString(QString::fromLatin1(raw), QStringLiteral("yyyy-MM-dd"));
+        sink.integer(raw[0] == 't' ? 1 : 0);
+        return;
+    case DateOid: {
+        qint64 jd;
+        const char* p = raw;
+        if (parseDate(p, end, jd) && p == end)
+            sink.date(jd);
+        else
+            sink.text(raw, end - raw);
+        return;
+    }
     case TimestampOid:
-    case TimestampTzOid:
-        return ResultSet::toDateTime(QString::fromLatin1(raw));
+    case TimestampTzOid: {
+        qint64 jd;
+        int ms;
+        if (parseMoment(raw, end, type == TimestampTzOid, jd, ms))
+            sink.dateTime(jd, ms);
+        else
+            sink.text(raw, end - raw);
+        return;
+    }
     default:
-        return QString::fromUtf8(raw);
+        sink.text(raw, end - raw);
     }
 }
 
-QByteArray paramText(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QByteArray::number(v.toDouble(), 'g', 17);
-    case QMetaType::Bool:
-        return v.toBool() ? "1" : "0";
-    default:
-        return v.toString().toUtf8();
-    }
-}
+// ---------------------------------------------------------- binding values
 
+// Integers and texts go untyped, so the server reads them as the column they
+// meet needs (an assistant number is text, a grid number an integer);
+// fractions and dates are typed so arithmetic on a bare parameter works.
 Oid paramType(const QVariant& v)
 {
-    // Numbers and dates are typed so that arithmetic on a bare parameter works;
-    // texts are left to the server to infer from their context.
     switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Bool:
-        return Int8Oid;
     case QMetaType::Double:
     case QMetaType::Float:
         return Float8Oid;
@@ -84,6 +172,51 @@ Oid paramType(const QVariant& v)
     default:
         return 0;
     }
+}
+
+// The value's text; a null value, an invalid date or moment is NULL.
+std::optional<QByteArray> paramText(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        if (!v.toDate().isValid())
+            return std::nullopt;
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    case QMetaType::QDateTime: {
+        // The moment's own wall-clock fields, never converted to another zone.
+        const QDateTime dt = v.toDateTime();
+        if (!dt.date().isValid() || !dt.time().isValid())
+            return std::nullopt;
+        return (dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+                + dt.time().toString(QStringLiteral("HH:mm:ss.zzz")))
+            .toUtf8();
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::Bool:
+        return QByteArray(v.toBool() ? "1" : "0");
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// The terminal's zone for the server session: its name when the server knows
+// it, else the current offset in POSIX form ("<+08>-08" is eight hours east).
+QByteArray posixOffset()
+{
+    const int secs = QDateTime::currentDateTime().offsetFromUtc();
+    const int a = qAbs(secs) / 60;
+    const QString hm = QStringLiteral("%1%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("<%1%2>%3%4:%5")
+        .arg(secs < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(hm)
+        .arg(secs < 0 ? QLatin1Char('+') : QLatin1Char('-'))
+        .arg(a / 60)
+        .arg(a % 60, 2, 10, QLatin1Char('0'))
+        .toUtf8();
 }
 
 } // namespace
@@ -97,14 +230,15 @@ PostgresDb::PostgresDb(const PgSettings& s)
     const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
                             pw.isEmpty() ? nullptr : pw.constData(), "UTF8", "10", nullptr};
     m_conn = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const QString msg = serverMessage(m_conn);
+    try {
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw DbError(serverMessage(m_conn), DbError::Kind::ConnectionLost);
+        setUpSession();
+    } catch (...) {
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw DbError(msg);
+        throw;
     }
-    execRaw(QStringLiteral("SET client_min_messages TO warning"));
-    execRaw(QStringLiteral("SET datestyle TO ISO, YMD"));
 }
 
 PostgresDb::~PostgresDb()
@@ -112,27 +246,114 @@ PostgresDb::~PostgresDb()
     PQfinish(m_conn);
 }
 
+void PostgresDb::setUpSession()
+{
+    execRaw(QStringLiteral("SET client_min_messages TO warning"));
+    execRaw(QStringLiteral("SET datestyle TO ISO, YMD"));
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    const auto setZone = [this](const QByteArray& z) {
+        const char* values[] = {z.constData()};
+        Result r{PQexecParams(m_conn, "SELECT set_config('TimeZone', $1, false)", 1, nullptr, values, nullptr,
+                              nullptr, 0)};
+        return PQresultStatus(r.r) == PGRES_TUPLES_OK;
+    };
+    if (zone.isEmpty() || !setZone(zone))
+        if (!setZone(posixOffset()))
+            throw DbError(serverMessage(m_conn));
+}
+
+bool PostgresDb::reconnect()
+{
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    try {
+        setUpSession();
+    } catch (const DbError&) {
+        return false;
+    }
+    return true;
+}
+
 QString PostgresDb::numberPlaceholders(const QString& sql)
 {
     QString out;
     out.reserve(sql.size() + 16);
     int n = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            out += c;
+    const qsizetype len = sql.size();
+    for (qsizetype i = 0; i < len;) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < len ? sql[i + 1] : QChar();
+        qsizetype stop = i + 1; // end of the piece copied as it stands
+        if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            stop = sql.indexOf(QLatin1Char('\n'), i);
+            stop = stop < 0 ? len : stop;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            stop = sql.indexOf(QStringLiteral("*/"), i + 2);
+            stop = stop < 0 ? len : stop + 2;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            out += c;
+            // E'..' strings escape with a backslash; doubled quotes work in all.
+            const bool escapes = c == QLatin1Char('\'') && i > 0
+                && (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e'))
+                && (i < 2 || !(sql[i - 2].isLetterOrNumber() || sql[i - 2] == QLatin1Char('_')));
+            stop = i + 1;
+            while (stop < len) {
+                if (escapes && sql[stop] == QLatin1Char('\\')) {
+                    stop += 2;
+                    continue;
+                }
+                if (sql[stop] == c) {
+                    if (stop + 1 < len && sql[stop + 1] == c) {
+                        stop += 2;
+                        continue;
+                    }
+                    ++stop;
+                    break;
+                }
+                ++stop;
+            }
+            stop = qMin(stop, len);
+        } else if (c == QLatin1Char('$') && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_')))) {
+            // $$ ... $$ or $tag$ ... $tag$
+            qsizetype t = i + 1;
+            while (t < len && (sql[t].isLetter() || sql[t] == QLatin1Char('_') || (t > i + 1 && sql[t].isDigit())))
+                ++t;
+            if (t < len && sql[t] == QLatin1Char('$')) {
+                const QString tag = sql.mid(i, t - i + 1);
+                const qsizetype close = sql.indexOf(tag, t + 1);
+                stop = close < 0 ? len : close + tag.size();
+            }
         } else if (c == QLatin1Char('?')) {
             out += QLatin1Char('$') + QString::number(++n);
-        } else {
-            out += c;
+            ++i;
+            continue;
         }
+        out += QStringView(sql).mid(i, stop - i);
+        i = stop;
     }
     return out;
+}
+
+void PostgresDb::fail(PGresult* r)
+{
+    const QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+    const bool bad = PQstatus(m_conn) == CONNECTION_BAD;
+    QString msg = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
+    if (msg.isEmpty())
+        msg = serverMessage(m_conn);
+    throw DbError(msg, kindOf(state, bad), QString::fromLatin1(state));
+}
+
+bool PostgresDb::engineInTransaction()
+{
+    switch (PQtransactionStatus(m_conn)) {
+    case PQTRANS_INTRANS:
+    case PQTRANS_INERROR:
+    case PQTRANS_ACTIVE:
+        return PQstatus(m_conn) == CONNECTION_OK;
+    default:
+        return false;
+    }
 }
 
 void PostgresDb::execRaw(const QString& sql)
@@ -140,62 +361,108 @@ void PostgresDb::execRaw(const QString& sql)
     Result r{PQexec(m_conn, sql.toUtf8().constData())};
     const auto st = PQresultStatus(r.r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw DbError(serverMessage(m_conn));
+        fail(r.r);
 }
 
-ResultSet PostgresDb::run(const QString& sql, const QVariantList& params)
+void PostgresDb::commitRaw()
 {
-    std::vector<QByteArray> texts;
+    // A transaction that met an error answers COMMIT with "ROLLBACK".
+    Result r{PQexec(m_conn, "COMMIT")};
+    if (PQresultStatus(r.r) != PGRES_COMMAND_OK)
+        fail(r.r);
+    if (qstrcmp(PQcmdStatus(r.r), "COMMIT") != 0)
+        throw DbError(QStringLiteral("服务器撤销了事务, 改动未保存"), DbError::Kind::TransactionFailed);
+}
+
+bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSink* sink, bool mayRetry)
+{
+    std::vector<QByteArray> texts(size_t(params.size()));
     std::vector<const char*> values;
     std::vector<Oid> types;
-    texts.reserve(size_t(params.size()));
-    for (const QVariant& v : params) {
-        if (v.isNull()) {
-            texts.emplace_back();
-            values.push_back(nullptr);
-            types.push_back(0);
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const auto t = paramText(params[i]);
+        if (t)
+            texts[size_t(i)] = *t;
+        values.push_back(t ? texts[size_t(i)].constData() : nullptr);
+        types.push_back(t ? paramType(params[i]) : 0);
+    }
+    if (!PQsendQueryParams(m_conn, text.constData(), int(params.size()), types.data(), values.data(), nullptr,
+                           nullptr, 0)) {
+        if (mayRetry && PQstatus(m_conn) == CONNECTION_BAD)
+            return false;
+        fail(nullptr);
+    }
+    // Rows arrive one at a time, so a large result is never held twice.
+    if (sink)
+        PQsetSingleRowMode(m_conn);
+    bool started = false, rowsSeen = false;
+    std::vector<Oid> oids;
+    Result failed;
+    for (;;) {
+        PGresult* r = PQgetResult(m_conn);
+        if (!r)
+            break;
+        const auto st = PQresultStatus(r);
+        if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
+            if (sink && !started && !failed.r) {
+                QStringList names;
+                const int nf = PQnfields(r);
+                for (int i = 0; i < nf; ++i) {
+                    names << QString::fromUtf8(PQfname(r, i));
+                    oids.push_back(PQftype(r, i));
+                }
+                sink->start(names);
+                started = true;
+            }
+            if (sink && !failed.r) {
+                const int nf = int(oids.size());
+                for (int row = 0; row < PQntuples(r); ++row) {
+                    for (int c = 0; c < nf; ++c)
+                        readValue(r, row, c, oids[size_t(c)], *sink);
+                    sink->endRow();
+                    rowsSeen = true;
+                }
+            }
+            if (st == PGRES_TUPLES_OK)
+                m_changes = 0;
+            PQclear(r);
+        } else if (st == PGRES_COMMAND_OK) {
+            m_changes = QByteArray(PQcmdTuples(r)).toLongLong();
+            PQclear(r);
         } else {
-            texts.push_back(paramText(v));
-            values.push_back(texts.back().constData());
-            types.push_back(paramType(v));
+            // Keep the first error; read on until the server is done.
+            if (!failed.r)
+                failed.r = r;
+            else
+                PQclear(r);
         }
     }
+    if (failed.r) {
+        if (mayRetry && !rowsSeen && PQstatus(m_conn) == CONNECTION_BAD)
+            return false;
+        fail(failed.r);
+    }
+    if (PQstatus(m_conn) == CONNECTION_BAD) {
+        if (mayRetry && !rowsSeen)
+            return false;
+        fail(nullptr);
+    }
+    return true;
+}
+
+void PostgresDb::run(const QString& sql, const QVariantList& params, RowSink* sink)
+{
     const QByteArray text = numberPlaceholders(sql).toUtf8();
-    Result r{PQexecParams(m_conn, text.constData(), int(params.size()), types.data(), values.data(), nullptr,
-                          nullptr, 0)};
-    const auto st = PQresultStatus(r.r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        const QString msg = serverMessage(m_conn);
-        // A failed statement inside a transaction poisons it: every later
-        // statement would fail too, so the caller's scope must roll back.
-        throw DbError(msg);
-    }
-    m_changes = QByteArray(PQcmdTuples(r.r)).toLongLong();
-    const int nf = PQnfields(r.r);
-    QStringList names;
-    for (int i = 0; i < nf; ++i)
-        names << QString::fromUtf8(PQfname(r.r, i));
-    ResultSet rs(names);
-    const int nr = PQntuples(r.r);
-    rs.rows().reserve(size_t(nr));
-    for (int row = 0; row < nr; ++row) {
-        std::vector<QVariant> vals;
-        vals.reserve(size_t(nf));
-        for (int c = 0; c < nf; ++c)
-            vals.push_back(fieldValue(r.r, row, c));
-        rs.appendRow(std::move(vals));
-    }
-    return rs;
-}
-
-void PostgresDb::exec(const QString& sql, const QVariantList& params)
-{
-    run(sql, params);
-}
-
-ResultSet PostgresDb::query(const QString& sql, const QVariantList& params)
-{
-    return run(sql, params);
+    // Outside a transaction a statement may simply run again on a new
+    // connection; inside one the work so far is gone with the old connection.
+    const bool mayRetry = !inTransaction();
+    if (mayRetry && PQstatus(m_conn) == CONNECTION_BAD && !reconnect())
+        fail(nullptr);
+    if (send(text, params, sink, mayRetry))
+        return;
+    if (!reconnect())
+        fail(nullptr);
+    send(text, params, sink, false);
 }
 
 QStringList PostgresDb::tables()
@@ -205,7 +472,7 @@ QStringList PostgresDb::tables()
         "AND table_type = 'BASE TABLE' ORDER BY table_name"));
     QStringList out;
     for (int r = 0; r < rs.rowCount(); ++r)
-        out << rs.value(r, 0).toString();
+        out << rs.displayText(r, 0);
     return out;
 }
 
@@ -216,7 +483,7 @@ QStringList PostgresDb::columns(const QString& table)
         "AND lower(table_name) = lower(?) ORDER BY ordinal_position"), {table});
     QStringList out;
     for (int r = 0; r < rs.rowCount(); ++r)
-        out << rs.value(r, 0).toString();
+        out << rs.displayText(r, 0);
     return out;
 }
 
@@ -225,5 +492,5 @@ QString PostgresDb::columnType(const QString& table, const QString& column)
     const ResultSet rs = query(QStringLiteral(
         "SELECT data_type FROM information_schema.columns WHERE table_schema = current_schema() "
         "AND lower(table_name) = lower(?) AND lower(column_name) = lower(?)"), {table, column});
-    return rs.isEmpty() ? QString() : rs.value(0, 0).toString().toLower();
+    return rs.isEmpty() ? QString() : rs.displayText(0, 0).toLower();
 }

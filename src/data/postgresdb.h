@@ -2,6 +2,7 @@
 #include "data/db.h"
 
 struct pg_conn;
+struct pg_result;
 
 struct PgSettings {
     QString host;
@@ -12,27 +13,38 @@ struct PgSettings {
 };
 
 // The server store: PostgreSQL through libpq, for shops with several terminals.
+// The connection runs in the terminal's time zone, so "today" is the same day
+// on both engines. When the server went away (a restart), the next statement
+// outside a transaction reconnects and runs once more; inside a transaction
+// the loss is reported, since the outcome of a lost COMMIT is unknown.
 class PostgresDb : public Db {
 public:
     explicit PostgresDb(const PgSettings& settings); // throws DbError with the server's text
     ~PostgresDb() override;
 
     Engine engine() const override { return Engine::Postgres; }
-    void exec(const QString& sql, const QVariantList& params = {}) override;
-    ResultSet query(const QString& sql, const QVariantList& params = {}) override;
     qint64 changedRows() const override { return m_changes; }
     QStringList tables() override;
     QStringList columns(const QString& table) override;
     QString columnType(const QString& table, const QString& column) override;
 
-    // '?' placeholders become $1, $2, ...; quoted texts and names are left alone.
+    // '?' placeholders become $1, $2, ...; quoted texts and names, E'' and
+    // dollar-quoted strings and comments are left alone.
     static QString numberPlaceholders(const QString& sql);
 
 protected:
+    void run(const QString& sql, const QVariantList& params, RowSink* sink) override;
     void execRaw(const QString& sql) override;
+    void commitRaw() override;
+    bool engineInTransaction() override;
 
 private:
-    ResultSet run(const QString& sql, const QVariantList& params);
+    void setUpSession();
+    bool reconnect();
+    // Sends one statement and hands its rows to sink; false when the connection
+    // was lost before any row arrived (the statement may be sent again).
+    bool send(const QByteArray& text, const QVariantList& params, RowSink* sink, bool mayRetry);
+    [[noreturn]] void fail(pg_result* r);
 
     pg_conn* m_conn = nullptr;
     qint64 m_changes = 0;

@@ -1,50 +1,380 @@
 #include "data/resultset.h"
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+constexpr qint64 kMsecsPerDay = 86400000;
+
+// Values live in fixed blocks, so a growing result never holds a half-empty
+// doubled buffer nor moves what it has read.
+constexpr int kBlockShift = 14;
+constexpr int kBlockSize = 1 << kBlockShift;
+
+struct Block {
+    quint8 kinds[kBlockSize];
+    qint64 bits[kBlockSize];
+};
+
+void appendUtf8(std::vector<char16_t>& out, const unsigned char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        char32_t cp = 0xFFFD;
+        qsizetype len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 && i + 1 < n) {
+            cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            len = 2;
+        } else if ((c >> 4) == 0xE && i + 2 < n) {
+            cp = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            len = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < n) {
+            cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            len = 4;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+    }
+}
+
+QString twoDigits(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+
+QString dateText(qint64 jd)
+{
+    const QDate d = QDate::fromJulianDay(jd);
+    return QString::number(d.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') + twoDigits(d.month())
+        + QLatin1Char('-') + twoDigits(d.day());
+}
+
+QString momentText(qint64 wall)
+{
+    const qint64 jd = wall >= 0 ? wall / kMsecsPerDay : -((-wall + kMsecsPerDay - 1) / kMsecsPerDay);
+    const int ms = int(wall - jd * kMsecsPerDay);
+    const int s = ms / 1000;
+    return dateText(jd) + QLatin1Char(' ') + twoDigits(s / 3600) + QLatin1Char(':') + twoDigits(s / 60 % 60)
+        + QLatin1Char(':') + twoDigits(s % 60);
+}
+
+} // namespace
+
+// Texts of one column: each distinct text stored once, in one buffer.
+struct TextPool {
+    std::vector<char16_t> chars;
+    std::vector<quint32> starts{0}; // text i is chars[starts[i] .. starts[i+1])
+    std::vector<qint32> table;      // open addressing over text numbers, -1 empty
+
+    qsizetype count() const { return qsizetype(starts.size()) - 1; }
+    QStringView view(qint64 i) const
+    {
+        return QStringView(chars.data() + starts[size_t(i)], qsizetype(starts[size_t(i) + 1] - starts[size_t(i)]));
+    }
+    static size_t hashOf(QStringView s) { return qHash(s); }
+
+    // The text just appended to chars (from `from` on) gets a number; a text
+    // seen before keeps its old one and the new copy is dropped.
+    qint64 intern(size_t from)
+    {
+        const QStringView fresh(chars.data() + from, qsizetype(chars.size() - from));
+        if (table.size() < size_t(2 * (count() + 1)))
+            rehash(std::max<size_t>(64, table.size() * 2));
+        const size_t mask = table.size() - 1;
+        for (size_t h = hashOf(fresh) & mask;; h = (h + 1) & mask) {
+            const qint32 i = table[h];
+            if (i < 0) {
+                table[h] = qint32(count());
+                starts.push_back(quint32(chars.size()));
+                return table[h];
+            }
+            if (view(i) == fresh) {
+                chars.resize(from);
+                return i;
+            }
+        }
+    }
+
+    void rehash(size_t size)
+    {
+        table.assign(size, -1);
+        for (qint32 i = 0; i < qint32(count()); ++i)
+            for (size_t h = hashOf(view(i)) & (size - 1);; h = (h + 1) & (size - 1))
+                if (table[h] < 0) {
+                    table[h] = i;
+                    break;
+                }
+    }
+};
+
+struct ResultSet::Column {
+    std::vector<std::unique_ptr<Block>> blocks;
+    TextPool texts;
+
+    Kind kind(int row) const { return Kind(blocks[size_t(row >> kBlockShift)]->kinds[row & (kBlockSize - 1)]); }
+    qint64 bits(int row) const { return blocks[size_t(row >> kBlockShift)]->bits[row & (kBlockSize - 1)]; }
+    double real(int row) const
+    {
+        const qint64 b = bits(row);
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        return d;
+    }
+    void put(int row, Kind k, qint64 b)
+    {
+        if (size_t(row >> kBlockShift) >= blocks.size())
+            blocks.push_back(std::make_unique<Block>());
+        Block& bl = *blocks[size_t(row >> kBlockShift)];
+        bl.kinds[row & (kBlockSize - 1)] = quint8(k);
+        bl.bits[row & (kBlockSize - 1)] = b;
+    }
+    void putReal(int row, double d)
+    {
+        qint64 b;
+        std::memcpy(&b, &d, sizeof b);
+        put(row, Kind::Real, b);
+    }
+    void putText(int row, QStringView s)
+    {
+        const size_t from = texts.chars.size();
+        texts.chars.insert(texts.chars.end(), s.utf16(), s.utf16() + s.size());
+        put(row, Kind::Text, texts.intern(from));
+    }
+    void putUtf8(int row, const char* p, qsizetype n)
+    {
+        const size_t from = texts.chars.size();
+        appendUtf8(texts.chars, reinterpret_cast<const unsigned char*>(p), n);
+        put(row, Kind::Text, texts.intern(from));
+    }
+};
+
+ResultSet::ResultSet() = default;
+ResultSet::ResultSet(QStringList columns) : m_names(std::move(columns))
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        m_cols.push_back(std::make_unique<Column>());
+}
+ResultSet::~ResultSet() = default;
+ResultSet::ResultSet(ResultSet&&) noexcept = default;
+ResultSet& ResultSet::operator=(ResultSet&&) noexcept = default;
 
 int ResultSet::columnIndex(const QString& name) const
 {
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-QVariant ResultSet::value(int row, const QString& column) const
+int ResultSet::indexOf(const QString& name) const { return columnIndex(name); }
+
+ResultSet::Kind ResultSet::kind(int row, int column) const
 {
-    const int c = columnIndex(column);
-    if (c < 0 || row < 0 || row >= rowCount())
-        return {};
-    return value(row, c);
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= columnCount())
+        return Kind::Null;
+    return col(column).kind(row);
 }
 
-QString ResultSet::text(int row, const QString& column) const
+QDateTime ResultSet::wallClock(qint64 julianDay, int msecsOfDay)
 {
-    const QVariant v = value(row, column);
-    if (v.isNull())
+    const QDate d = QDate::fromJulianDay(julianDay);
+    const QTime t = QTime::fromMSecsSinceStartOfDay(msecsOfDay);
+    QDateTime local(d, t);
+    if (local.isValid() && local.time() == t)
+        return local;
+    // A moment in a daylight-saving gap: keep what was stored.
+    return QDateTime(d, t, Qt::OffsetFromUTC, QDateTime(d.addDays(-1), t).offsetFromUtc());
+}
+
+QVariant ResultSet::value(int row, int column) const
+{
+    switch (kind(row, column)) {
+    case Kind::Null:
         return {};
-    if (v.typeId() == QMetaType::Double) {
-        // shortest decimal form: 300, 250.5
-        return QString::number(v.toDouble(), 'g', 15);
+    case Kind::Integer:
+        return QVariant::fromValue<qint64>(col(column).bits(row));
+    case Kind::Real:
+        return col(column).real(row);
+    case Kind::Text:
+        return col(column).texts.view(col(column).bits(row)).toString();
+    case Kind::Date:
+        return QDate::fromJulianDay(col(column).bits(row));
+    case Kind::DateTime: {
+        const qint64 w = col(column).bits(row);
+        const qint64 jd = w >= 0 ? w / kMsecsPerDay : -((-w + kMsecsPerDay - 1) / kMsecsPerDay);
+        return wallClock(jd, int(w - jd * kMsecsPerDay));
     }
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return v.toString();
+    }
+    return {};
 }
 
-qint64 ResultSet::integer(int row, const QString& column) const
+QVariant ResultSet::value(int row, const QString& column) const { return value(row, indexOf(column)); }
+
+bool ResultSet::isNull(int row, const QString& column) const { return kind(row, indexOf(column)) == Kind::Null; }
+
+QString ResultSet::displayText(int row, int column) const
 {
-    const QVariant v = value(row, column);
-    if (v.typeId() == QMetaType::Double)
-        return qint64(v.toDouble());
-    if (v.typeId() == QMetaType::QString)
-        return v.toString().trimmed().toLongLong();
-    return v.toLongLong();
+    switch (kind(row, column)) {
+    case Kind::Null:
+        return {};
+    case Kind::Integer:
+        return QString::number(col(column).bits(row));
+    case Kind::Real:
+        return QString::number(col(column).real(row), 'g', 15);
+    case Kind::Text:
+        return col(column).texts.view(col(column).bits(row)).toString();
+    case Kind::Date:
+        return dateText(col(column).bits(row));
+    case Kind::DateTime:
+        return momentText(col(column).bits(row));
+    }
+    return {};
 }
 
-double ResultSet::number(int row, const QString& column) const
+QString ResultSet::text(int row, const QString& column) const { return displayText(row, indexOf(column)); }
+
+qint64 ResultSet::integer(int row, int column) const
 {
-    return value(row, column).toDouble();
+    switch (kind(row, column)) {
+    case Kind::Integer:
+        return col(column).bits(row);
+    case Kind::Real:
+        return qint64(col(column).real(row));
+    case Kind::Text:
+        return col(column).texts.view(col(column).bits(row)).trimmed().toLongLong();
+    default:
+        return 0;
+    }
+}
+
+qint64 ResultSet::integer(int row, const QString& column) const { return integer(row, indexOf(column)); }
+
+double ResultSet::number(int row, int column) const
+{
+    switch (kind(row, column)) {
+    case Kind::Integer:
+        return double(col(column).bits(row));
+    case Kind::Real:
+        return col(column).real(row);
+    case Kind::Text:
+        return col(column).texts.view(col(column).bits(row)).trimmed().toDouble();
+    default:
+        return 0;
+    }
+}
+
+double ResultSet::number(int row, const QString& column) const { return number(row, indexOf(column)); }
+
+QDate ResultSet::date(int row, const QString& column) const { return toDate(value(row, column)); }
+QDateTime ResultSet::dateTime(int row, const QString& column) const { return toDateTime(value(row, column)); }
+
+QVariant ResultSet::scalar() const { return m_rowCount == 0 || m_names.isEmpty() ? QVariant() : value(0, 0); }
+
+void ResultSet::appendRow(const std::vector<QVariant>& row)
+{
+    const int r = m_rowCount;
+    for (int c = 0; c < columnCount(); ++c) {
+        Column& column = *m_cols[size_t(c)];
+        const QVariant v = size_t(c) < row.size() ? row[size_t(c)] : QVariant();
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType:
+            column.put(r, Kind::Null, 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Bool:
+            column.put(r, Kind::Integer, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            column.putReal(r, v.toDouble());
+            break;
+        case QMetaType::QDate:
+            column.put(r, Kind::Date, v.toDate().toJulianDay());
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            column.put(r, Kind::DateTime, dt.date().toJulianDay() * kMsecsPerDay + dt.time().msecsSinceStartOfDay());
+            break;
+        }
+        default:
+            column.putText(r, v.toString());
+        }
+    }
+    ++m_rowCount;
+}
+
+std::vector<ResultSet::SortKey> ResultSet::sortKeys(int column) const
+{
+    std::vector<SortKey> keys(size_t(m_rowCount), SortKey{0, 0});
+    if (column < 0 || column >= columnCount())
+        return keys;
+    const Column& c = col(column);
+    // Rank each distinct text once, with keys made once per text.
+    std::vector<double> rank(size_t(c.texts.count()));
+    if (!rank.empty()) {
+        QCollator collator;
+        collator.setNumericMode(true);
+        std::vector<QCollatorSortKey> sortKey;
+        sortKey.reserve(rank.size());
+        for (qsizetype i = 0; i < c.texts.count(); ++i)
+            sortKey.push_back(collator.sortKey(c.texts.view(i).toString()));
+        std::vector<qint32> order(rank.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qint32 a, qint32 b) { return sortKey[size_t(a)].compare(sortKey[size_t(b)]) < 0; });
+        double r = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && sortKey[size_t(order[i - 1])].compare(sortKey[size_t(order[i])]) != 0)
+                ++r;
+            rank[size_t(order[i])] = r;
+        }
+    }
+    for (int row = 0; row < m_rowCount; ++row) {
+        SortKey& k = keys[size_t(row)];
+        switch (c.kind(row)) {
+        case Kind::Null:
+            break;
+        case Kind::Integer:
+            k = {1, double(c.bits(row))};
+            break;
+        case Kind::Real:
+            k = {1, c.real(row)};
+            break;
+        case Kind::Date:
+            k = {2, double(c.bits(row) * kMsecsPerDay)};
+            break;
+        case Kind::DateTime:
+            k = {2, double(c.bits(row))};
+            break;
+        case Kind::Text:
+            k = {3, rank[size_t(c.bits(row))]};
+            break;
+        }
+    }
+    return keys;
+}
+
+qint64 ResultSet::memoryBytes() const
+{
+    qint64 n = 0;
+    for (const auto& c : m_cols) {
+        n += qint64(c->blocks.size() * sizeof(Block));
+        n += qint64(c->texts.chars.capacity() * sizeof(char16_t) + c->texts.starts.capacity() * sizeof(quint32)
+                    + c->texts.table.capacity() * sizeof(qint32));
+    }
+    return n;
 }
 
 QDate ResultSet::toDate(const QVariant& v)
@@ -70,5 +400,30 @@ QDateTime ResultSet::toDateTime(const QVariant& v)
     return dt;
 }
 
-QDate ResultSet::date(int row, const QString& column) const { return toDate(value(row, column)); }
-QDateTime ResultSet::dateTime(int row, const QString& column) const { return toDateTime(value(row, column)); }
+// ------------------------------------------------------------------ builder
+
+void ResultBuilder::start(const QStringList& columns)
+{
+    m_rs = ResultSet(columns);
+    m_col = 0;
+}
+
+ResultSet::Column& ResultBuilder::next() { return *m_rs.m_cols[size_t(m_col++)]; }
+
+void ResultBuilder::null() { next().put(m_rs.m_rowCount, ResultSet::Kind::Null, 0); }
+void ResultBuilder::integer(qint64 value) { next().put(m_rs.m_rowCount, ResultSet::Kind::Integer, value); }
+void ResultBuilder::real(double value) { next().putReal(m_rs.m_rowCount, value); }
+void ResultBuilder::text(const char* utf8, qsizetype size) { next().putUtf8(m_rs.m_rowCount, utf8, size); }
+void ResultBuilder::date(qint64 julianDay) { next().put(m_rs.m_rowCount, ResultSet::Kind::Date, julianDay); }
+void ResultBuilder::dateTime(qint64 julianDay, int msecsOfDay)
+{
+    next().put(m_rs.m_rowCount, ResultSet::Kind::DateTime, julianDay * kMsecsPerDay + msecsOfDay);
+}
+
+void ResultBuilder::endRow()
+{
+    ++m_rs.m_rowCount;
+    m_col = 0;
+}
+
+ResultSet ResultBuilder::take() { return std::move(m_rs); }

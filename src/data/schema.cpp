@@ -63,7 +63,8 @@ const AddedColumn addedColumns[] = {
     {"client", "email", "TEXT", "varchar(50)", nullptr},
     {"list", "guider_id", "TEXT", "varchar(10)", nullptr},
     {"list", "price", "REAL", "double precision",
-     "UPDATE list SET price = (SELECT m.price FROM merchandise m WHERE m.id = list.merchandise_id)"},
+     // min(): an old store may hold one number twice; both engines take the same row.
+     "UPDATE list SET price = (SELECT min(m.price) FROM merchandise m WHERE m.id = list.merchandise_id)"},
     {"merchandise", "indate", "DATE", "date", nullptr},
     {"merchandise", "allsum", "REAL", "double precision", "UPDATE merchandise SET allsum = \"sum\""},
     {"merchandise", "allsale", "REAL", "double precision", "UPDATE merchandise SET allsale = sale"},
@@ -83,6 +84,9 @@ struct Retyped {
 };
 
 const Retyped retypedColumns[] = {
+    // Ticket numbers (yymmdd and a serial) passed 2^31 in 2021.
+    {"list", "list_id", "bigint", "bigint"},
+    {"tempsaleinfo", "销售单编号", "bigint", "bigint"},
     {"tempsale", "price", "numeric(19,4)", "numeric"},
     {"tempsale", "amount", "double precision", "double precision"},
     {"tempsale", "xj", "numeric(19,4)", "numeric"},
@@ -100,14 +104,14 @@ const Retyped retypedColumns[] = {
 // than stopping the upgrade.
 bool tryIndex(Db& db, const QString& statement)
 {
-    db.exec(QStringLiteral("SAVEPOINT idx"));
     try {
+        Transaction t(db); // a savepoint inside the upgrade
         db.exec(statement);
-        db.exec(QStringLiteral("RELEASE SAVEPOINT idx"));
+        t.commit();
         return true;
-    } catch (const DbError&) {
-        db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT idx"));
-        db.exec(QStringLiteral("RELEASE SAVEPOINT idx"));
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::TransactionFailed || !db.inTransaction())
+            throw;
         return false;
     }
 }
@@ -127,6 +131,25 @@ QStringList indexNames(Db& db)
     for (int r = 0; r < rs.rowCount(); ++r)
         out << rs.value(r, 0).toString().toLower();
     return out;
+}
+
+// The store's structure version, in a table of its own: a store written by a
+// newer program may hold what this one would misread or damage.
+const QString kVersionTable = QStringLiteral("schema_version");
+
+int storedVersion(Db& db)
+{
+    if (!db.hasTable(kVersionTable))
+        return 0;
+    return int(db.query(QStringLiteral("SELECT max(version) FROM schema_version")).scalar().toLongLong());
+}
+
+void stampVersion(Db& db)
+{
+    if (!db.hasTable(kVersionTable))
+        db.exec(QStringLiteral("CREATE TABLE schema_version (version integer NOT NULL)"));
+    db.exec(QStringLiteral("DELETE FROM schema_version"));
+    db.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {Schema::Version});
 }
 
 } // namespace
@@ -159,6 +182,7 @@ void Schema::createStore(Db& db, const QString& adminPassword)
         db.exec(s);
     db.exec(QStringLiteral("INSERT INTO users (username, password, \"用户类型\") VALUES (?, ?, ?)"),
             {QStringLiteral("admin"), passwordDigest(adminPassword), QStringLiteral("系统管理员")});
+    stampVersion(db);
     t.commit();
 }
 
@@ -166,6 +190,12 @@ QStringList Schema::upgrade(Db& db)
 {
     QStringList done;
     Transaction t(db);
+    const int stored = storedVersion(db);
+    if (stored > Version)
+        throw DbError(QStringLiteral("数据库由较新版本的程序建立 (结构版本 %1, 本程序为版本 %2), "
+                                     "为免误读或损坏数据, 本程序不打开它。请使用新版本的程序。")
+                          .arg(stored)
+                          .arg(Version));
     for (const QString& table : tableNames()) {
         if (!db.hasTable(table)) {
             db.exec(createStatement(db, table));
@@ -203,6 +233,10 @@ QStringList Schema::upgrade(Db& db)
             done << QStringLiteral("created index %1").arg(name);
         else
             done << QStringLiteral("skipped index %1: duplicate values in the store").arg(name);
+    }
+    if (stored < Version) {
+        stampVersion(db);
+        done << QStringLiteral("schema version %1").arg(Version);
     }
     t.commit();
     return done;

@@ -1,4 +1,5 @@
 #include "data/sqlcipherdb.h"
+#include "data/filemodes.h"
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 
@@ -43,66 +44,125 @@ int digits(const unsigned char* p, int n)
     return v;
 }
 
-// Reads "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss" without the cost of a
-// general date parser: a large result holds many of them.
-QVariant parseStoredDate(const unsigned char* p, int n, DeclaredAs as)
+// Reads "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss" without the cost of a general
+// date parser: a large result holds many of them. An empty text is an empty
+// date; any other text that is no date stays text.
+void storedDate(const unsigned char* p, int n, DeclaredAs as, RowSink& sink)
 {
+    if (n == 0) {
+        sink.null();
+        return;
+    }
     if (n >= 10 && p[4] == '-' && p[7] == '-') {
         const QDate d(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
         if (d.isValid()) {
-            if (as == DeclaredAs::Date)
-                return d;
-            if (n >= 19 && p[10] == ' ' && p[13] == ':' && p[16] == ':') {
-                const QTime t(digits(p + 11, 2), digits(p + 14, 2), digits(p + 17, 2));
-                if (t.isValid())
-                    return QDateTime(d, t);
+            if (as == DeclaredAs::Date) {
+                sink.date(d.toJulianDay());
+                return;
             }
-            if (n == 10)
-                return QDateTime(d, QTime(0, 0));
+            if (n == 10) {
+                sink.dateTime(d.toJulianDay(), 0);
+                return;
+            }
+            if (n >= 19 && p[10] == ' ' && p[13] == ':' && p[16] == ':') {
+                const int h = digits(p + 11, 2), m = digits(p + 14, 2), s = digits(p + 17, 2);
+                if (h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60) {
+                    sink.dateTime(d.toJulianDay(), ((h * 60 + m) * 60 + s) * 1000);
+                    return;
+                }
+            }
         }
     }
-    return QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+    sink.text(reinterpret_cast<const char*>(p), n);
 }
 
-QVariant columnValue(sqlite3_stmt* st, int i, DeclaredAs as)
+void readValue(sqlite3_stmt* st, int i, DeclaredAs as, RowSink& sink)
 {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_NULL:
-        return {};
+        sink.null();
+        return;
     case SQLITE_INTEGER:
-        return QVariant::fromValue<qint64>(sqlite3_column_int64(st, i));
+        sink.integer(sqlite3_column_int64(st, i));
+        return;
     case SQLITE_FLOAT:
-        return sqlite3_column_double(st, i);
+        sink.real(sqlite3_column_double(st, i));
+        return;
     default:
         break;
     }
     const unsigned char* text = sqlite3_column_text(st, i);
     const int n = sqlite3_column_bytes(st, i);
     if (as != DeclaredAs::Other)
-        return parseStoredDate(text, n, as);
-    return QString::fromUtf8(reinterpret_cast<const char*>(text), n);
+        storedDate(text, n, as, sink);
+    else
+        sink.text(reinterpret_cast<const char*>(text), n);
+}
+
+// True when nothing but blanks and comments follows the first statement.
+bool onlyBlanks(const char* p, const char* end)
+{
+    while (p < end) {
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ';') {
+            ++p;
+        } else if (p + 1 < end && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (p + 1 < end && p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (p + 1 < end && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            p += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray wallText(const QDateTime& dt)
+{
+    // The moment's own wall-clock fields, never converted to another zone.
+    return QStringLiteral("%1 %2")
+        .arg(dt.date().toString(QStringLiteral("yyyy-MM-dd")), dt.time().toString(QStringLiteral("HH:mm:ss")))
+        .toUtf8();
 }
 
 } // namespace
 
+QString SqlCipherDb::emptyKeyMessage()
+{
+    return QStringLiteral("数据库密码为空: 请在 tessella.ini 的 [database] 节设置 password (或 TESSELLA_DB_PASSWORD), "
+                          "不会打开或创建未加密的数据库");
+}
+
 SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool create) : m_path(path)
 {
+    // Without a key SQLCipher would open or make a plain, readable file.
+    if (password.isEmpty())
+        throw DbError(emptyKeyMessage());
     if (!create && !QFileInfo::exists(path))
         throw DbError(QStringLiteral("无法打开数据库文件 %1: 文件不存在").arg(path));
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+    // The engine gives its journal files the store's own mode.
+    if (create && !FileModes::privateFile(path))
+        throw DbError(QStringLiteral("无法创建数据库文件 %1").arg(path));
+    FileModes::tightenStoreFiles(path);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
         throw DbError(msg);
     }
+    sqlite3_extended_result_codes(m_db, 1);
     keyConnection(m_db, password);
     sqlite3_busy_timeout(m_db, 10000);
     try {
         // The first read of the file tells a wrong key or a file that is no database.
         query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         query(QStringLiteral("PRAGMA journal_mode=WAL"));
-        execRaw(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A sale the cashier saw stored stays stored through a power cut.
+        execRaw(QStringLiteral("PRAGMA synchronous=FULL"));
     } catch (...) {
         clearCache();
         sqlite3_close(m_db);
@@ -135,8 +195,13 @@ sqlite3_stmt* SqlCipherDb::prepared(const QString& sql)
         clearCache();
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), text.size(), &st, nullptr) != SQLITE_OK)
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), text.size(), &st, &tail) != SQLITE_OK)
         fail();
+    if (tail && !onlyBlanks(tail, text.constData() + text.size())) {
+        sqlite3_finalize(st);
+        throw DbError(QStringLiteral("一次只能执行一条语句: %1").arg(sql));
+    }
     if (st)
         m_cache.insert(sql, st);
     return st;
@@ -144,8 +209,16 @@ sqlite3_stmt* SqlCipherDb::prepared(const QString& sql)
 
 void SqlCipherDb::fail() const
 {
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    const int code = sqlite3_extended_errcode(m_db);
+    DbError::Kind kind = DbError::Kind::Other;
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+        kind = DbError::Kind::UniqueViolation;
+    else if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)
+        kind = DbError::Kind::Busy;
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), kind, QString::number(code));
 }
+
+bool SqlCipherDb::engineInTransaction() { return sqlite3_get_autocommit(m_db) == 0; }
 
 void SqlCipherDb::execRaw(const QString& sql)
 {
@@ -153,20 +226,17 @@ void SqlCipherDb::execRaw(const QString& sql)
         fail();
 }
 
-ResultSet SqlCipherDb::run(const QString& sql, const QVariantList& params, bool wantRows)
+void SqlCipherDb::bind(sqlite3_stmt* st, const QVariantList& params)
 {
-    Statement s{prepared(sql)};
-    if (!s.st)
-        return {};
-    if (sqlite3_bind_parameter_count(s.st) != params.size())
-        throw DbError(QStringLiteral("parameter count mismatch: %1").arg(sql));
+    if (sqlite3_bind_parameter_count(st) != params.size())
+        throw DbError(QStringLiteral("parameter count mismatch"));
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
         int rc = SQLITE_OK;
         const int idx = i + 1;
         switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
         case QMetaType::UnknownType:
-            rc = sqlite3_bind_null(s.st, idx);
+            rc = sqlite3_bind_null(st, idx);
             break;
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -174,64 +244,72 @@ ResultSet SqlCipherDb::run(const QString& sql, const QVariantList& params, bool 
         case QMetaType::ULongLong:
         case QMetaType::Long:
         case QMetaType::Bool:
-            rc = sqlite3_bind_int64(s.st, idx, v.toLongLong());
+            rc = sqlite3_bind_int64(st, idx, v.toLongLong());
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            rc = sqlite3_bind_double(s.st, idx, v.toDouble());
+            rc = sqlite3_bind_double(st, idx, v.toDouble());
             break;
         case QMetaType::QDate: {
-            const QByteArray d = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-            rc = sqlite3_bind_text(s.st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
+            // An invalid date is no date: NULL, as the server stores it.
+            const QDate d = v.toDate();
+            if (!d.isValid()) {
+                rc = sqlite3_bind_null(st, idx);
+                break;
+            }
+            const QByteArray t = d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            rc = sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::QDateTime: {
-            const QByteArray d = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-            rc = sqlite3_bind_text(s.st, idx, d.constData(), d.size(), SQLITE_TRANSIENT);
+            const QDateTime dt = v.toDateTime();
+            if (!dt.date().isValid() || !dt.time().isValid()) {
+                rc = sqlite3_bind_null(st, idx);
+                break;
+            }
+            const QByteArray t = wallText(dt);
+            rc = sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
             break;
         }
         default: {
             const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(s.st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
         }
         }
         if (rc != SQLITE_OK)
             fail();
     }
-    QStringList names;
+}
+
+void SqlCipherDb::run(const QString& sql, const QVariantList& params, RowSink* sink)
+{
+    Statement s{prepared(sql)};
+    if (!s.st)
+        return;
+    bind(s.st, params);
     const int n = sqlite3_column_count(s.st);
     std::vector<DeclaredAs> kinds;
-    for (int i = 0; i < n; ++i) {
-        names << QString::fromUtf8(sqlite3_column_name(s.st, i));
-        kinds.push_back(declaredAs(s.st, i));
+    if (sink) {
+        QStringList names;
+        for (int i = 0; i < n; ++i) {
+            names << QString::fromUtf8(sqlite3_column_name(s.st, i));
+            kinds.push_back(declaredAs(s.st, i));
+        }
+        sink->start(names);
     }
-    ResultSet rs(names);
     for (;;) {
         const int rc = sqlite3_step(s.st);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             fail();
-        if (!wantRows)
+        if (!sink)
             continue;
-        std::vector<QVariant> row;
-        row.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
-            row.push_back(columnValue(s.st, i, kinds[size_t(i)]));
-        rs.appendRow(std::move(row));
+            readValue(s.st, i, kinds[size_t(i)], *sink);
+        sink->endRow();
     }
     m_changes = sqlite3_changes(m_db);
-    return rs;
-}
-
-void SqlCipherDb::exec(const QString& sql, const QVariantList& params)
-{
-    run(sql, params, false);
-}
-
-ResultSet SqlCipherDb::query(const QString& sql, const QVariantList& params)
-{
-    return run(sql, params, true);
 }
 
 QStringList SqlCipherDb::tables()
@@ -240,7 +318,7 @@ QStringList SqlCipherDb::tables()
         "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     QStringList out;
     for (int r = 0; r < rs.rowCount(); ++r)
-        out << rs.value(r, 0).toString();
+        out << rs.displayText(r, 0);
     return out;
 }
 
@@ -265,14 +343,17 @@ QString SqlCipherDb::columnType(const QString& table, const QString& column)
 
 void SqlCipherDb::backupTo(const QString& target, const QString& password)
 {
+    // An unkeyed destination would receive a plain, readable copy.
+    if (password.isEmpty())
+        throw DbError(emptyKeyMessage());
+    if (!FileModes::privateFile(target))
+        throw DbError(QStringLiteral("无法创建文件 %1").arg(target));
     sqlite3* dest = nullptr;
-    if (sqlite3_open_v2(target.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_open_v2(target.toUtf8().constData(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         const QString msg = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QStringLiteral("out of memory");
         sqlite3_close(dest);
         throw DbError(msg);
     }
-    // An unkeyed destination would receive a plain, readable copy.
     keyConnection(dest, password);
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
     if (!b) {
@@ -284,6 +365,7 @@ void SqlCipherDb::backupTo(const QString& target, const QString& password)
     sqlite3_backup_finish(b);
     const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));
     sqlite3_close(dest);
+    FileModes::tightenStoreFiles(target);
     if (rc != SQLITE_DONE)
         throw DbError(msg);
 }

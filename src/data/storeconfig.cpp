@@ -1,23 +1,53 @@
 #include "data/storeconfig.h"
+#include "data/filemodes.h"
 #include "data/programfolder.h"
 #include "data/sqlcipherdb.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QHash>
 
 namespace {
-QString setting(QSettings& ini, const char* key, const char* env, const QString& fallback = {})
+
+// Section [database] of tessella.ini, each value exactly as written after the
+// first '=' (blanks around it dropped). QSettings would read "Shop,2024!" as
+// a list and cut "abc;def" at the semicolon, and a passphrase may hold both.
+QHash<QString, QString> databaseSection(const QString& file)
+{
+    QHash<QString, QString> out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
+    bool inSection = false;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSection = line.compare(QLatin1String("[database]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            out.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    }
+    return out;
+}
+
+QString setting(const QHash<QString, QString>& ini, const char* key, const char* env, const QString& fallback = {})
 {
     const QByteArray e = qgetenv(env);
     if (!e.isEmpty())
         return QString::fromUtf8(e);
-    return ini.value(QLatin1String("database/") + QLatin1String(key), fallback).toString();
+    return ini.value(QString::fromLatin1(key), fallback);
 }
-}
+
+} // namespace
 
 StoreConfig StoreConfig::load()
 {
-    QSettings ini(ProgramFolder::file(QStringLiteral("tessella.ini")), QSettings::IniFormat);
+    const auto ini = databaseSection(ProgramFolder::file(QStringLiteral("tessella.ini")));
     StoreConfig c;
     const QString backend = setting(ini, "backend", "TESSELLA_DB_BACKEND", QStringLiteral("sqlcipher"));
     c.engine = backend.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0 ? Engine::Postgres
@@ -36,6 +66,10 @@ std::unique_ptr<Db> openStore(const StoreConfig& c)
 {
     if (c.engine == Engine::Postgres)
         return std::make_unique<PostgresDb>(c.pg);
+    // A store made by an older version may sit in a folder others can read.
+    const QString folder = QFileInfo(c.file).absolutePath();
+    if (QFileInfo::exists(folder))
+        FileModes::privateFolder(folder);
     return std::make_unique<SqlCipherDb>(c.file, c.password, false);
 }
 
@@ -54,6 +88,9 @@ std::unique_ptr<Db> createStoreFile(const StoreConfig& c)
                           .arg(c.engine == Engine::SqlCipher ? c.file : c.pg.database));
     if (c.engine == Engine::Postgres)
         return std::make_unique<PostgresDb>(c.pg);
-    QDir().mkpath(QFileInfo(c.file).absolutePath());
+    if (c.password.isEmpty())
+        throw DbError(SqlCipherDb::emptyKeyMessage());
+    if (!FileModes::privateFolder(QFileInfo(c.file).absolutePath()))
+        throw DbError(QStringLiteral("无法创建数据文件夹 %1").arg(QFileInfo(c.file).absolutePath()));
     return std::make_unique<SqlCipherDb>(c.file, c.password, true);
 }

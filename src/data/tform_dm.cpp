@@ -84,7 +84,9 @@ void TForm_DM::createDatasets()
 void TForm_DM::createEngineDatasets(const Db& db)
 {
     // Statements that use today's date or truncation take the engine's words
-    // for them; a window that has replaced a statement keeps its own.
+    // for them; a window that has replaced a statement keeps its own. A
+    // looked-up value takes min(): an old store may hold a number twice, and
+    // both engines must then give the same single value.
     const QString days = db.daysBetween(QStringLiteral("hire.out_date"), db.today());
     const std::pair<const char*, QString> queries[] = {
         {"ADOQuery_deaddate",
@@ -102,11 +104,11 @@ void TForm_DM::createEngineDatasets(const Db& db)
          QStringLiteral("SELECT list.list_id AS \"销售单编号\", %1 AS \"日期\", list.\"operator\" AS \"操作员\", "
                         "list.\"date\" AS \"销售日期\", list.amount AS \"数量\", list.discount AS \"折扣\", "
                         "list.merchandise_id AS \"商品编号\", %2 AS \"铺位编号\", "
-                        "(SELECT merchandise.\"name\" FROM merchandise WHERE merchandise.id = list.merchandise_id) AS \"商品名称\", "
-                        "(SELECT merchandise.price FROM merchandise WHERE merchandise.id = list.merchandise_id) AS \"单价\", "
-                        "(SELECT ss.client_id FROM ss WHERE ss.merchandise_id = list.merchandise_id) AS \"商家编号\", "
-                        "(SELECT client.\"name\" FROM client, ss WHERE ss.merchandise_id = list.merchandise_id "
-                        "AND client.id = ss.client_id) AS \"商家姓名\"\n"
+                        "(SELECT min(merchandise.\"name\") FROM merchandise WHERE merchandise.id = list.merchandise_id) AS \"商品名称\", "
+                        "(SELECT min(merchandise.price) FROM merchandise WHERE merchandise.id = list.merchandise_id) AS \"单价\", "
+                        "(SELECT min(ss.client_id) FROM ss WHERE ss.merchandise_id = list.merchandise_id) AS \"商家编号\", "
+                        "(SELECT min(client.\"name\") FROM client WHERE client.id = "
+                        "(SELECT min(ss.client_id) FROM ss WHERE ss.merchandise_id = list.merchandise_id)) AS \"商家姓名\"\n"
                         "FROM list\nORDER BY list_id ASC")
              .arg(db.truncInt(QStringLiteral("list.list_id / 10000")), db.truncInt(QStringLiteral("list.merchandise_id / 1000")))},
         {"ADOQuery_balance",
@@ -121,9 +123,11 @@ void TForm_DM::createEngineDatasets(const Db& db)
              .arg(db.daysBetween(db.today(), QStringLiteral("indate")))},
         {"ADOQuery_sendmail",
          QStringLiteral("SELECT \"铺位编号\", \"商品名称\", \"数量\"\nFROM tempsaleinfo\nORDER BY \"铺位编号\", \"商品名称\"")},
+        // The total is left unrounded: the engines round halves differently,
+        // so whoever shows it rounds it in code, the same on both.
         {"ADOQuery_guider",
          QStringLiteral("SELECT A.id AS \"编号\", A.\"name\" AS \"姓名\", A.tel AS \"电话\", A.mobile AS \"手机\", "
-                        "A.email AS email, round(sum(B.amount * B.discount * B.price)) AS \"总业绩\" "
+                        "A.email AS email, sum(B.amount * B.discount * B.price) AS \"总业绩\" "
                         "FROM guider AS A LEFT JOIN list AS B ON A.id = B.guider_id "
                         "GROUP BY A.id, A.\"name\", A.tel, A.mobile, A.email ORDER BY A.id")},
         {"ADOQuery1", QStringLiteral("SELECT * FROM gm")},

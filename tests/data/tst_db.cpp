@@ -96,18 +96,17 @@ private slots:
             outer.commit();
         }
         QCOMPARE(db->query(count).scalar().toLongLong(), 2);
-        // an inner scope that fails makes the whole outer work fail
-        bool threw = false;
-        try {
+        // an inner scope left without commit undoes itself alone
+        {
             Transaction outer(*db);
             db->exec(insert, {3});
-            { Transaction inner(*db); }
+            {
+                Transaction inner(*db);
+                db->exec(insert, {4});
+            }
             outer.commit();
-        } catch (const DbError&) {
-            threw = true;
         }
-        QVERIFY(threw);
-        QCOMPARE(db->query(count).scalar().toLongLong(), 2);
+        QCOMPARE(db->query(count).scalar().toLongLong(), 3);
     }
 
     void twoTerminalsChangeStockRelative()

@@ -49,7 +49,7 @@ private slots:
         rs.appendRow({qint64(10), QStringLiteral("甲")});
         rs.appendRow({qint64(2), QStringLiteral("乙")});
         ResultModel m;
-        m.setResult(rs);
+        m.setResult(std::move(rs));
         m.setTitles({QStringLiteral("编号")});
         QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("编号"));
         QCOMPARE(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("name"));
