@@ -215,7 +215,7 @@ QStringList Schema::upgrade(Db& db)
     }
     if (db.engine() == Engine::Postgres) {
         for (const Retyped& r : retypedColumns) {
-            const QString table = QString::fromLatin1(r.table), column = QString::fromLatin1(r.column);
+            const QString table = QString::fromLatin1(r.table), column = QString::fromUtf8(r.column);
             const QString now = db.columnType(table, column);
             if (now.isEmpty() || now == QLatin1String(r.pgTypeName))
                 continue;

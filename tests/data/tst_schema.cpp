@@ -24,7 +24,7 @@ void makeDeliveredStore(Db& db)
         QStringLiteral("CREATE TABLE ss (client_id integer, merchandise_id integer)"),
         QStringLiteral("CREATE TABLE merchandise (id integer, \"name\" varchar(30), \"type\" varchar(20), \"unit\" varchar(10), "
                        "price %1, storage integer, sale integer, \"sum\" %2, alarm integer)").arg(money, real),
-        QStringLiteral("CREATE TABLE list (list_id bigint, order_id integer, merchandise_id integer, amount %1, "
+        QStringLiteral("CREATE TABLE list (list_id integer, order_id integer, merchandise_id integer, amount %1, "
                        "discount %1, \"date\" timestamp, \"operator\" varchar(20))").arg(real),
         QStringLiteral("CREATE TABLE log (\"用户名\" varchar(20), \"登录时间\" timestamp, \"退出时间\" timestamp)"),
         QStringLiteral("CREATE TABLE tempsale (order_id integer, id integer, \"name\" varchar(30), \"unit\" varchar(10), "
@@ -35,8 +35,8 @@ void makeDeliveredStore(Db& db)
     db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price, storage, sale, \"sum\", alarm) VALUES "
                            "(1001001, '围巾', 20, 8, 2, 39.5, 1), (1001002, '手套', 15, 3, 0, 0, 1)"));
     db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, discount, \"date\", \"operator\") "
-                           "VALUES (2612150001, 1, 1001001, 2, 1, '2026-12-15 10:00:00', 'admin'), "
-                           "(2612150001, 2, 1009009, 1, 1, '2026-12-15 10:00:00', 'admin')"));
+                           "VALUES (2012150001, 1, 1001001, 2, 1, '2020-12-15 10:00:00', 'admin'), "
+                           "(2012150001, 2, 1009009, 1, 1, '2020-12-15 10:00:00', 'admin')"));
     db.exec(QStringLiteral("INSERT INTO client (id, \"name\") VALUES (1, '张三')"));
     db.exec(QStringLiteral("INSERT INTO users VALUES ('admin', ?, '系统管理员')"), {passwordDigest(QStringLiteral("x"))});
 }
@@ -92,6 +92,58 @@ private slots:
         // rows survive, and a second run changes nothing
         QCOMPARE(db->query(QStringLiteral("SELECT count(*) FROM client")).scalar().toLongLong(), 1);
         QCOMPARE(Schema::upgrade(*db), QStringList());
+    }
+
+    void oldTicketColumnsTakeTicketsOfToday()
+    {
+        // Older server stores kept ticket numbers 32-bit: every ticket from
+        // 2022 on (2201010001 and up) was out of range.
+        TestStore store;
+        auto db = store.empty();
+        makeDeliveredStore(*db);
+        db->exec(QStringLiteral("CREATE TABLE tempsaleinfo (\"销售单编号\" integer, \"日期\" integer, \"操作员\" varchar(20), "
+                                "\"销售日期\" date, \"数量\" real, \"折扣\" real, \"商品编号\" integer, \"铺位编号\" integer, "
+                                "\"商品名称\" varchar(30), \"单价\" real, \"商家编号\" integer, \"商家姓名\" varchar(20))"));
+        Schema::upgrade(*db);
+        db->exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id) VALUES (?, 1, 1001001)"),
+                 {qint64(2612150001LL)});
+        db->exec(QStringLiteral("INSERT INTO tempsaleinfo (\"销售单编号\") VALUES (?)"), {qint64(2612150001LL)});
+        QCOMPARE(db->query(QStringLiteral("SELECT max(list_id) FROM list")).scalar().toLongLong(), 2612150001LL);
+        QCOMPARE(db->query(QStringLiteral("SELECT \"销售单编号\" FROM tempsaleinfo")).scalar().toLongLong(), 2612150001LL);
+        if (db->engine() == Engine::Postgres)
+            QCOMPARE(db->columnType(QStringLiteral("list"), QStringLiteral("list_id")), QStringLiteral("bigint"));
+    }
+
+    void duplicatedGoodsFillOnePriceOnBothEngines()
+    {
+        TestStore store;
+        auto db = store.empty();
+        makeDeliveredStore(*db);
+        // the same number twice, as concurrent windows could leave it
+        db->exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price) VALUES (1001001, '围巾', 18)"));
+        Schema::upgrade(*db);
+        QCOMPARE(db->query(QStringLiteral("SELECT price FROM list WHERE order_id = 1")).scalar().toDouble(), 18.0);
+    }
+
+    void newerStoreIsRefused()
+    {
+        TestStore store;
+        auto db = store.current();
+        QCOMPARE(db->query(QStringLiteral("SELECT version FROM schema_version")).scalar().toLongLong(),
+                 qint64(Schema::Version));
+        db->exec(QStringLiteral("UPDATE schema_version SET version = ?"), {Schema::Version + 1});
+        try {
+            Schema::upgrade(*db);
+            QFAIL("a store of a newer program must be refused");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("较新版本")), qPrintable(e.text()));
+        }
+        // an old store without a version is stamped by its upgrade
+        auto old = store.empty();
+        makeDeliveredStore(*old);
+        Schema::upgrade(*old);
+        QCOMPARE(old->query(QStringLiteral("SELECT version FROM schema_version")).scalar().toLongLong(),
+                 qint64(Schema::Version));
     }
 
     void tableNamesAreComparedWithoutCase()
