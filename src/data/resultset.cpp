@@ -324,7 +324,9 @@ std::vector<ResultSet::SortKey> ResultSet::sortKeys(int column) const
     // Rank each distinct text once, with keys made once per text.
     std::vector<double> rank(size_t(c.texts.count()));
     if (!rank.empty()) {
-        QCollator collator;
+        // The shop's language decides the order whatever the machine's
+        // locale: Chinese names by their pinyin, letters without case.
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
         collator.setNumericMode(true);
         std::vector<QCollatorSortKey> sortKey;
         sortKey.reserve(rank.size());

@@ -4,6 +4,7 @@
 #include "support/testenv.h"
 #include <QProcess>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +34,28 @@ QProcessEnvironment cleanEnv()
     for (const char* v : {"TESSELLA_DB_BACKEND", "TESSELLA_DB_PASSWORD", "TESSELLA_ADMIN_PASSWORD"})
         env.remove(QString::fromLatin1(v));
     return env;
+}
+
+int mode(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+void writeIni(const QString& home, const QString& body)
+{
+    QFile f(home + QStringLiteral("/tessella.ini"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(body.toUtf8());
+}
+
+// What the command-line sqlcipher prints for a store opened with key.
+Run readWithKey(const QString& file, const QString& key)
+{
+    return runProgram(QStringLiteral("sqlcipher"), {file},
+                      QStringLiteral("PRAGMA key='%1';\nSELECT count(*) FROM users;\n").arg(key));
 }
 
 } // namespace
@@ -97,6 +120,85 @@ private slots:
         junk.write(QByteArray(4096, 'x'));
         junk.close();
         QVERIFY_THROWS_EXCEPTION(DbError, SqlCipherDb(junk.fileName(), QStringLiteral("k")));
+    }
+
+    void storeKeyIsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("misread"); // what a list-and-comment reading made of it
+        QTest::newRow("comma") << QStringLiteral("Shop,2024!") << QStringLiteral("Shop");
+        QTest::newRow("semicolon") << QStringLiteral("abc;def") << QStringLiteral("abc");
+        QTest::newRow("blanks and quotes") << QStringLiteral("\"a b\" #c") << QStringLiteral("a b #c");
+    }
+
+    void storeKeyIsReadAsWritten()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, misread);
+        QTemporaryDir home;
+        writeIni(home.path(), QStringLiteral("[database]\npassword = %1\n").arg(key));
+        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString file = home.filePath(QStringLiteral("data/ledgora.mdb"));
+        QVERIFY(readWithKey(file, key).out.startsWith(QStringLiteral("1\n")));
+        // neither plain sqlite3 nor a cut key reads it
+        const Run plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
+        QVERIFY(plain.code != 0 || plain.err.contains(QStringLiteral("not a database")));
+        QVERIFY(!readWithKey(file, misread).out.startsWith(QStringLiteral("1\n")));
+        QVERIFY(!readWithKey(file, QString()).out.startsWith(QStringLiteral("1\n")));
+    }
+
+    void emptyKeyIsRefused()
+    {
+        QTemporaryDir home;
+        writeIni(home.path(), QStringLiteral("[database]\npassword=\n"));
+        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("数据库密码为空")), qPrintable(r.err));
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("data/ledgora.mdb"))));
+        QVERIFY_THROWS_EXCEPTION(DbError, SqlCipherDb(home.filePath(QStringLiteral("x.mdb")), QString(), true));
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("x.mdb"))));
+    }
+
+    void storeFilesAreTheOwnersAlone()
+    {
+        QTemporaryDir home;
+        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        QCOMPARE(r.code, 0);
+        const QString data = home.filePath(QStringLiteral("data"));
+        const QString file = data + QStringLiteral("/ledgora.mdb");
+        QCOMPARE(mode(data), 0700);
+        QCOMPARE(mode(file), 0600);
+        const QString key = QString::fromLatin1(StoreConfig::DefaultPassword);
+        {
+            SqlCipherDb db(file, key);
+            db.exec(QStringLiteral("INSERT INTO printnum (num) VALUES (1)"));
+            QCOMPARE(mode(file + QStringLiteral("-wal")), 0600);
+            QCOMPARE(mode(file + QStringLiteral("-shm")), 0600);
+            const QString copy = home.filePath(QStringLiteral("copy.mdb"));
+            db.backupTo(copy, key);
+            QCOMPARE(mode(copy), 0600);
+        }
+        // a store left readable by an older version is tightened when opened
+        ::chmod(QFile::encodeName(data).constData(), 0755);
+        ::chmod(QFile::encodeName(file).constData(), 0644);
+        const Run up = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, {}, cleanEnv());
+        QCOMPARE(up.code, 0);
+        QCOMPARE(mode(data), 0700);
+        QCOMPARE(mode(file), 0600);
+    }
+
+    void newerStoreIsRefusedAtUpgrade()
+    {
+        QTemporaryDir home;
+        QCOMPARE(runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv()).code, 0);
+        {
+            SqlCipherDb db(home.filePath(QStringLiteral("data/ledgora.mdb")), QString::fromLatin1(StoreConfig::DefaultPassword));
+            db.exec(QStringLiteral("UPDATE schema_version SET version = version + 1"));
+        }
+        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, {}, cleanEnv());
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("较新版本")), qPrintable(r.err));
     }
 
     void upgradeDbReportsAndIsIdempotent()
