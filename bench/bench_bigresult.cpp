@@ -1,21 +1,146 @@
-// Years of sales in one result: loads a million sale lines from an encrypted
-// store, shows them in a model, sorts them and reads one screen of cells.
-// Prints the time of each step and the peak memory. Target: each step well
-// under a few seconds on the shop's machine, memory under 1 GiB.
+// Years of sales in one result, on both engines: fills a store with a million
+// sale lines, then for the sales listing compares
+//   - the engine's bare stepping of the rows (every value read, nothing kept)
+//   - loading the same rows into a shown result (dataset + grid model)
+// and prints the memory the result holds against the bytes of its values,
+// and the time of sorting it by a text and a number column.
+// Targets: load at most 1.5x the bare stepping, memory at most 2x the values.
+//
+//   bench_bigresult [rows]         the embedded engine, and the server when
+//                                  TESSELLA_BENCH_PG_HOST/_PORT name one
+//                                  (bench/run_bigresult.sh starts one)
 #include "data/dataset.h"
+#include "data/postgresdb.h"
 #include "data/schema.h"
 #include "data/sqlcipherdb.h"
+#include "data/tform_dm.h"
 #include "data/timezone.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
+#include <unistd.h>
 
-static void step(const char* what, QElapsedTimer& t)
+namespace {
+
+qint64 residentBytes()
 {
-    std::printf("%-28s %8lld ms\n", what, static_cast<long long>(t.restart()));
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
+
+// Reads every value and keeps nothing but a count of their bytes: a number,
+// date or moment 8 bytes, a text its UTF-8 bytes, an empty cell 1 byte.
+struct BareStepping : RowSink {
+    qint64 rows = 0, bytes = 0;
+    double sum = 0;
+    void start(const QStringList&) override {}
+    void null() override { bytes += 1; }
+    void integer(qint64 v) override { sum += double(v); bytes += 8; }
+    void real(double v) override { sum += v; bytes += 8; }
+    void text(const char* p, qsizetype n) override { sum += n ? p[0] : 0; bytes += n; }
+    void date(qint64 jd) override { sum += double(jd); bytes += 8; }
+    void dateTime(qint64 jd, int ms) override { sum += double(jd + ms); bytes += 8; }
+    void endRow() override { ++rows; }
+};
+
+void fill(Db& db, int rows)
+{
+    const bool pg = db.engine() == Engine::Postgres;
+    Transaction t(db);
+    for (int g = 0; g < 500; ++g) {
+        const qint64 id = 1001001 + g;
+        db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price) VALUES (?, ?, ?)"),
+                {id, QStringLiteral("商品%1号").arg(g), 9.9 + g % 7});
+        db.exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (?, ?)"), {1 + g % 40, id});
+    }
+    for (int c = 1; c <= 40; ++c)
+        db.exec(QStringLiteral("INSERT INTO client (id, \"name\") VALUES (?, ?)"), {c, QStringLiteral("商家%1").arg(c)});
+    // The lines are made by the engine itself: three lines a ticket, 500 goods.
+    const QString series = pg ? QStringLiteral("SELECT i - 1 AS n FROM generate_series(1, ?) AS s(i)")
+                              : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s WHERE n + 1 < ?) "
+                                               "SELECT n FROM s");
+    const QString moment = pg ? QStringLiteral("CAST('2026-01-01 09:00:00' AS timestamp) + (n % 86400) * interval '1 second'")
+                              : QStringLiteral("datetime('2026-01-01 09:00:00', '+' || (n % 86400) || ' seconds')");
+    db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, discount, \"date\", \"operator\", "
+                           "guider_id, price) SELECT 2601010000 + n / 3, n % 3 + 1, 1001001 + n % 500, 1 + n % 4, 0.9, %1, "
+                           "'收银员' || (n % 5), '0' || (n % 9), 9.9 FROM (%2) AS t")
+                .arg(moment, series),
+            {rows});
+    t.commit();
+}
+
+void report(const char* what, QElapsedTimer& t) { std::printf("  %-40s %8lld ms\n", what, static_cast<long long>(t.restart())); }
+
+void measure(Db& db, const QString& sql, const char* title)
+{
+    std::printf(" %s\n", title);
+    QElapsedTimer t;
+    t.start();
+    BareStepping bare;
+    db.forEachRow(sql, {}, bare);
+    qint64 bareMs = t.restart();
+    std::printf("  %-40s %8lld ms (%lld rows)\n", "engine's bare stepping", static_cast<long long>(bareMs),
+                static_cast<long long>(bare.rows));
+
+    const qint64 before = residentBytes();
+    ResultModel model;
+    t.restart();
+    model.setResult(db.query(sql)); // what a window shows: the rows moved into its grid model
+    const qint64 loadMs = t.restart();
+    const qint64 grown = residentBytes() - before;
+    // Stepped once more after the load, so neither side has the colder cache;
+    // the faster of the two bare runs counts.
+    BareStepping again;
+    t.restart();
+    db.forEachRow(sql, {}, again);
+    const qint64 againMs = t.restart();
+    std::printf("  %-40s %8lld ms\n", "engine's bare stepping, again", static_cast<long long>(againMs));
+    bareMs = qMin(bareMs, againMs);
+    std::printf("  %-40s %8lld ms = %.2fx the bare stepping (target <= 1.5x)\n", "load into a shown result",
+                static_cast<long long>(loadMs), bareMs ? double(loadMs) / double(bareMs) : 0.0);
+    const qint64 held = model.result().memoryBytes();
+    std::printf("  %-40s %8.1f MiB = %.2fx the %0.1f MiB of values (target <= 2x)\n", "memory held by the result",
+                double(held) / 1048576.0, double(held) / double(bare.bytes), double(bare.bytes) / 1048576.0);
+    std::printf("  %-40s %8.1f MiB\n", "resident memory grown by the load", double(grown) / 1048576.0);
+    t.restart();
+    const int textColumn = model.result().columnIndex(QStringLiteral("商品名称")) >= 0
+        ? model.result().columnIndex(QStringLiteral("商品名称"))
+        : model.result().columnIndex(QStringLiteral("operator"));
+    model.sort(textColumn, Qt::AscendingOrder);
+    report("sort by a text column", t);
+    model.sort(model.result().columnIndex(QStringLiteral("数量")) >= 0 ? model.result().columnIndex(QStringLiteral("数量")) : 3,
+               Qt::DescendingOrder);
+    report("sort by a number column", t);
+    qint64 chars = 0;
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            chars += model.data(model.index(r, c)).toString().size();
+    report("one screen of cells", t);
+}
+
+void run(std::unique_ptr<Db> store, const char* engine, int rows)
+{
+    std::printf("%s, %d sale lines\n", engine, rows);
+    QElapsedTimer t;
+    t.start();
+    Schema::createStore(*store, QStringLiteral("x"));
+    TForm_DM dm(std::move(store));
+    Db& db = dm.db();
+    fill(db, rows);
+    if (db.engine() == Engine::Postgres)
+        db.exec(QStringLiteral("ANALYZE")); // as the server's autovacuum does after a day's sales
+    report("fill the store", t);
+    measure(db, QStringLiteral("SELECT * FROM list"), "all sale lines (SELECT * FROM list)");
+    // The sales listing exactly as the data module holds it.
+    measure(db, dm.dataset(QStringLiteral("ADOQuery_saleinfo")).sql(), "the sales listing (ADOQuery_saleinfo)");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,36 +148,24 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
-    SqlCipherDb db(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true);
-    Schema::createStore(db, QStringLiteral("x"));
-    QElapsedTimer t;
-    t.start();
-    {
-        Transaction tx(db);
-        for (int i = 0; i < rows; ++i)
-            db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, discount, \"date\", "
-                                   "\"operator\", price) VALUES (?, ?, ?, ?, 1, ?, 'admin', ?)"),
-                    {qint64(2601010000LL) + i / 3, i % 3 + 1, 1001001 + i % 500, 1.0 + i % 4,
-                     QDateTime(QDate(2026, 1, 1), QTime(9, 0)), 9.9});
-        tx.commit();
+    run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
+        "embedded engine (SQLCipher)", rows);
+    const QString host = qEnvironmentVariable("TESSELLA_BENCH_PG_HOST");
+    if (!host.isEmpty()) {
+        PgSettings s;
+        s.host = host;
+        s.port = qEnvironmentVariableIntValue("TESSELLA_BENCH_PG_PORT");
+        s.user = QStringLiteral("postgres");
+        s.database = QStringLiteral("postgres");
+        {
+            PostgresDb admin(s);
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS bench_bigresult"));
+            admin.exec(QStringLiteral("CREATE DATABASE bench_bigresult"));
+        }
+        s.database = QStringLiteral("bench_bigresult");
+        run(std::make_unique<PostgresDb>(s), "server (PostgreSQL)", rows);
+    } else {
+        std::printf("server (PostgreSQL): skipped, TESSELLA_BENCH_PG_HOST is not set (bench/run_bigresult.sh sets it)\n");
     }
-    step("insert", t);
-    db.query(QStringLiteral("SELECT sum(amount) FROM list"));
-    step("engine scan alone", t);
-    ResultSet rs = db.query(QStringLiteral("SELECT * FROM list"));
-    step("query", t);
-    ResultModel model;
-    model.setResult(std::move(rs));
-    step("model", t);
-    model.sort(3, Qt::DescendingOrder);
-    step("sort by amount", t);
-    int chars = 0;
-    for (int r = 0; r < 40; ++r)
-        for (int c = 0; c < model.columnCount(); ++c)
-            chars += model.data(model.index(r, c)).toString().size();
-    step("one screen of cells", t);
-    struct rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    std::printf("rows %d, peak memory %ld MiB (%d chars shown)\n", model.rowCount(), u.ru_maxrss / 1024, chars);
     return 0;
 }
