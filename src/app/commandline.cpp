@@ -7,6 +7,8 @@
 #include "data/timezone.h"
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <memory>
@@ -28,16 +30,44 @@ QString generatedPassword()
     return p;
 }
 
+// The embedded store file that --init-db is making, removed again with the
+// files the engine keeps beside it unless the making is done: a half-made
+// store has no administrator, and the next --init-db would refuse to replace
+// it. A file that was there before is never touched. The server store needs
+// none of this: it is made in one transaction.
+class StoreInTheMaking {
+public:
+    explicit StoreInTheMaking(const StoreConfig& c)
+    {
+        if (c.engine == Engine::SqlCipher && !QFileInfo::exists(c.file))
+            m_file = c.file;
+    }
+    ~StoreInTheMaking()
+    {
+        if (m_file.isEmpty())
+            return;
+        for (const char* companion : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(m_file + QLatin1String(companion));
+    }
+    void done() { m_file.clear(); }
+
+private:
+    QString m_file;
+};
+
 int initStore()
 {
     try {
         const StoreConfig config = StoreConfig::load();
+        // Declared before the store so that the store is closed first.
+        StoreInTheMaking making(config);
         auto db = createStoreFile(config);
         QString password = qEnvironmentVariable("TESSELLA_ADMIN_PASSWORD");
         const bool generated = password.isEmpty();
         if (generated)
             password = generatedPassword();
         Schema::createStore(*db, password);
+        making.done();
         print(stdout, QStringLiteral("已创建数据库: %1")
                           .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
         if (generated)

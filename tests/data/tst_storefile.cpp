@@ -79,6 +79,34 @@ private slots:
         QVERIFY(stored != password);
     }
 
+    // A failed --init-db removes the file it made, so the next one can run; a
+    // store that was there before is never touched.
+    void failedInitDbLeavesNoStoreBehind()
+    {
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("data/ledgora.mdb"));
+        // A directory where the engine wants its rollback journal: the store
+        // file is made, then the engine fails on it.
+        const QString journal = file + QStringLiteral("-journal");
+        QVERIFY(QDir().mkpath(journal));
+        QProcessEnvironment env = cleanEnv();
+        env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("pw"));
+        const QStringList args{QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")};
+        const Run failed = runProgram(binary(), args, {}, env);
+        QVERIFY(failed.code != 0);
+        QVERIFY(!failed.err.trimmed().isEmpty());
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(QFileInfo(journal).isDir()); // not ours to remove
+
+        QVERIFY(QDir(journal).removeRecursively());
+        QCOMPARE(runProgram(binary(), args, {}, env).code, 0);
+        const Run refused = runProgram(binary(), args, {}, env);
+        QVERIFY(refused.code != 0);
+        SqlCipherDb db(file, QString::fromLatin1(StoreConfig::DefaultPassword));
+        QCOMPARE(db.query(QStringLiteral("SELECT password FROM users WHERE username = 'admin'")).scalar().toString(),
+                 passwordDigest(QStringLiteral("pw")));
+    }
+
     void openingFailuresGiveTheEngineText()
     {
         QTemporaryDir dir;
