@@ -79,6 +79,20 @@ int initStore()
     }
 }
 
+// For start scripts: makes the store as --init-db does when there is none,
+// and otherwise leaves it alone without a word.
+int ensureStore()
+{
+    try {
+        if (storeExists(StoreConfig::load()))
+            return 0;
+    } catch (const DbError& e) {
+        print(stderr, e.text());
+        return 1;
+    }
+    return initStore();
+}
+
 int upgradeStore()
 {
     try {
@@ -103,7 +117,7 @@ bool wantsStoreTool(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--init-db" || a == "--upgrade-db")
+        if (a == "--init-db" || a == "--ensure-db" || a == "--upgrade-db")
             return true;
     }
     return false;
@@ -123,13 +137,16 @@ int runTessella(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("程序文件夹"), QStringLiteral("DIR"));
     const QCommandLineOption init(QStringLiteral("init-db"), QStringLiteral("创建新数据库"));
+    const QCommandLineOption ensure(QStringLiteral("ensure-db"), QStringLiteral("没有数据库时创建新数据库"));
     const QCommandLineOption upgrade(QStringLiteral("upgrade-db"), QStringLiteral("升级数据库结构"));
-    parser.addOptions({home, init, upgrade});
+    parser.addOptions({home, init, ensure, upgrade});
     parser.process(*app);
     if (parser.isSet(home))
         ProgramFolder::set(parser.value(home));
     if (parser.isSet(init))
         return initStore();
+    if (parser.isSet(ensure))
+        return ensureStore();
     if (parser.isSet(upgrade))
         return upgradeStore();
     return startWindows(*static_cast<QApplication*>(app.get()));

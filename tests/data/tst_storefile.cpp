@@ -1,9 +1,11 @@
 #include "data/passwordhash.h"
+#include "data/postgresdb.h"
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
 #include "support/testenv.h"
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -105,6 +107,59 @@ private slots:
         SqlCipherDb db(file, QString::fromLatin1(StoreConfig::DefaultPassword));
         QCOMPARE(db.query(QStringLiteral("SELECT password FROM users WHERE username = 'admin'")).scalar().toString(),
                  passwordDigest(QStringLiteral("pw")));
+    }
+
+    void ensureDb_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("store file") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+    // Makes the store with an administrator when there is none; after that it
+    // succeeds without a word and changes nothing, where --init-db refuses.
+    void ensureDb()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir home;
+        QProcessEnvironment env = cleanEnv();
+        env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("pw"));
+        std::function<std::unique_ptr<Db>()> open = [&] {
+            return std::make_unique<SqlCipherDb>(home.filePath(QStringLiteral("data/ledgora.mdb")),
+                                                 QString::fromLatin1(StoreConfig::DefaultPassword));
+        };
+        if (server) {
+            PgSettings pg;
+            pg.host = qEnvironmentVariable("TESSELLA_TEST_PG_HOST");
+            pg.port = qEnvironmentVariableIntValue("TESSELLA_TEST_PG_PORT");
+            pg.user = QStringLiteral("postgres");
+            if (pg.host.isEmpty())
+                QSKIP("needs the PostgreSQL test server that scripts/test.sh starts");
+            pg.database = QStringLiteral("postgres");
+            PostgresDb(pg).exec(QStringLiteral("CREATE DATABASE ensure_%1").arg(QCoreApplication::applicationPid()));
+            pg.database = QStringLiteral("ensure_%1").arg(QCoreApplication::applicationPid());
+            env.insert(QStringLiteral("TESSELLA_DB_BACKEND"), QStringLiteral("postgres"));
+            env.insert(QStringLiteral("TESSELLA_PG_HOST"), pg.host);
+            env.insert(QStringLiteral("TESSELLA_PG_PORT"), QString::number(pg.port));
+            env.insert(QStringLiteral("TESSELLA_PG_DATABASE"), pg.database);
+            env.insert(QStringLiteral("TESSELLA_PG_USER"), pg.user);
+            open = [pg] { return std::make_unique<PostgresDb>(pg); };
+        }
+        const auto args = [&](const char* option) {
+            return QStringList{QStringLiteral("--home"), home.path(), QString::fromLatin1(option)};
+        };
+        const QString admin = QStringLiteral("SELECT password FROM users WHERE username = 'admin'");
+
+        const Run first = runProgram(binary(), args("--ensure-db"), {}, env);
+        QCOMPARE(first.code, 0);
+        QVERIFY(first.out.contains(QStringLiteral("已创建数据库")));
+        QCOMPARE(open()->query(admin).scalar().toString(), passwordDigest(QStringLiteral("pw")));
+
+        env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("other"));
+        const Run second = runProgram(binary(), args("--ensure-db"), {}, env);
+        QCOMPARE(second.code, 0);
+        QCOMPARE(second.out + second.err, QString());
+        QCOMPARE(open()->query(admin).scalar().toString(), passwordDigest(QStringLiteral("pw")));
+        QVERIFY(runProgram(binary(), args("--init-db"), {}, env).code != 0);
     }
 
     void openingFailuresGiveTheEngineText()
