@@ -173,7 +173,7 @@ void TForm_initgrid::bitBtn2Click()
     if (Edit3->text().trimmed().isEmpty())
         return refuse(QStringLiteral("请输入分区的默认月租!"), Edit3);
     // The key rule keeps typing to digits, but text from an assistive tool
-    // passes it: signs, exponents and "nan" are refused here.
+    // passes it: negative counts, exponents and "nan" are refused here.
     bool ok = false;
     const int grids = Edit2->text().trimmed().toInt(&ok);
     if (!ok || grids < 0)
