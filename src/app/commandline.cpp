@@ -7,6 +7,8 @@
 #include "data/timezone.h"
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <memory>
@@ -28,16 +30,44 @@ QString generatedPassword()
     return p;
 }
 
+// The embedded store file that --init-db is making, removed again with the
+// files the engine keeps beside it unless the making is done: a half-made
+// store has no administrator, and the next --init-db would refuse to replace
+// it. A file that was there before is never touched. The server store needs
+// none of this: it is made in one transaction.
+class StoreInTheMaking {
+public:
+    explicit StoreInTheMaking(const StoreConfig& c)
+    {
+        if (c.engine == Engine::SqlCipher && !QFileInfo::exists(c.file))
+            m_file = c.file;
+    }
+    ~StoreInTheMaking()
+    {
+        if (m_file.isEmpty())
+            return;
+        for (const char* companion : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(m_file + QLatin1String(companion));
+    }
+    void done() { m_file.clear(); }
+
+private:
+    QString m_file;
+};
+
 int initStore()
 {
     try {
         const StoreConfig config = StoreConfig::load();
+        // Declared before the store so that the store is closed first.
+        StoreInTheMaking making(config);
         auto db = createStoreFile(config);
         QString password = qEnvironmentVariable("TESSELLA_ADMIN_PASSWORD");
         const bool generated = password.isEmpty();
         if (generated)
             password = generatedPassword();
         Schema::createStore(*db, password);
+        making.done();
         print(stdout, QStringLiteral("已创建数据库: %1")
                           .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
         if (generated)
@@ -47,6 +77,20 @@ int initStore()
         print(stderr, e.text());
         return 1;
     }
+}
+
+// For start scripts: makes the store as --init-db does when there is none,
+// and otherwise leaves it alone without a word.
+int ensureStore()
+{
+    try {
+        if (storeExists(StoreConfig::load()))
+            return 0;
+    } catch (const DbError& e) {
+        print(stderr, e.text());
+        return 1;
+    }
+    return initStore();
 }
 
 int upgradeStore()
@@ -73,7 +117,7 @@ bool wantsStoreTool(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--init-db" || a == "--upgrade-db")
+        if (a == "--init-db" || a == "--ensure-db" || a == "--upgrade-db")
             return true;
     }
     return false;
@@ -93,13 +137,16 @@ int runTessella(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("程序文件夹"), QStringLiteral("DIR"));
     const QCommandLineOption init(QStringLiteral("init-db"), QStringLiteral("创建新数据库"));
+    const QCommandLineOption ensure(QStringLiteral("ensure-db"), QStringLiteral("没有数据库时创建新数据库"));
     const QCommandLineOption upgrade(QStringLiteral("upgrade-db"), QStringLiteral("升级数据库结构"));
-    parser.addOptions({home, init, upgrade});
+    parser.addOptions({home, init, ensure, upgrade});
     parser.process(*app);
     if (parser.isSet(home))
         ProgramFolder::set(parser.value(home));
     if (parser.isSet(init))
         return initStore();
+    if (parser.isSet(ensure))
+        return ensureStore();
     if (parser.isSet(upgrade))
         return upgradeStore();
     return startWindows(*static_cast<QApplication*>(app.get()));

@@ -1,5 +1,5 @@
 #pragma once
 
-// The program's entry: handles --home DIR, --init-db and --upgrade-db, or
-// starts the windows.
+// The program's entry: handles --home DIR, --init-db, --ensure-db and
+// --upgrade-db, or starts the windows.
 int runTessella(int argc, char** argv);

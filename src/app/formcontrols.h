@@ -18,7 +18,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption);
 void hideTyping(QLineEdit* edit);
 
 // A labelled box in the next row of a two-column grid. For a line edit,
-// maxLength > 0 caps the text at the width of the column it is stored in.
+// maxLength > 0 caps what the box takes. A cap cuts pasted text short without
+// a word, so it belongs above the longest text the window accepts; the window
+// checks the trimmed text itself.
 template <class T>
 T* field(QGridLayout* grid, const char* name, const QString& label, int maxLength = 0)
 {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 KeyFilter::KeyFilter(QLineEdit* edit, const QString& admitted, const QString& message)
     : QObject(edit), m_admitted(admitted), m_message(message)
@@ -25,6 +26,11 @@ KeyFilter* KeyFilter::digits(QLineEdit* edit, const QString& message)
 KeyFilter* KeyFilter::enterOnly(QLineEdit* edit)
 {
     return new KeyFilter(edit, QString(), QString());
+}
+
+bool KeyFilter::admitsAll(const QString& text) const
+{
+    return std::all_of(text.begin(), text.end(), [this](QChar c) { return admits(c); });
 }
 
 KeyFilter* KeyFilter::enterMovesTo(QWidget* target)

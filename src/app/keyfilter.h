@@ -13,6 +13,8 @@ class QWidget;
 // Enter may move the focus to another control or run an action; either way the
 // key goes no further, so it never presses a dialog's button by accident.
 // Pasted or composed text is held to the same characters by a validator.
+// Both only help the operator: text inserted through the accessibility
+// interface passes neither, so the window still checks what it stores.
 class KeyFilter : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,10 @@ public:
     KeyFilter* onEnter(std::function<void()> action);
 
     const QString& admitted() const { return m_admitted; }
+    const QString& message() const { return m_message; }
+    // True when every character of `text` may be typed: the check a window
+    // runs on its final text.
+    bool admitsAll(const QString& text) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

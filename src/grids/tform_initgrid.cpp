@@ -2,6 +2,7 @@
 #include "app/dialogs.h"
 #include "app/formcontrols.h"
 #include "app/keyfilter.h"
+#include "data/money.h"
 #include "data/tform_dm.h"
 #include "grids/gridrules.h"
 #include <QGridLayout>
@@ -130,10 +131,11 @@ void TForm_initgrid::refuse(const QString& text, QWidget* focus)
 // Step 1: the number of areas. Confirming it empties the business tables.
 void TForm_initgrid::bitBtn1Click()
 {
-    if (Edit1->text().isEmpty())
+    const QString areasText = Edit1->text().trimmed();
+    if (areasText.isEmpty())
         return refuse(QStringLiteral("请输入分区数目!"), Edit1);
     bool ok = false;
-    const int areas = Edit1->text().toInt(&ok);
+    const int areas = areasText.toInt(&ok);
     if (!ok)
         return refuse(QStringLiteral("请输入合适的数据!"), Edit1);
     if (!GridRules::validAreaCount(areas))
@@ -170,15 +172,17 @@ void TForm_initgrid::bitBtn2Click()
         return refuse(QStringLiteral("请输入分区数目!"), Edit2);
     if (Edit3->text().trimmed().isEmpty())
         return refuse(QStringLiteral("请输入分区的默认月租!"), Edit3);
+    // The key rule keeps typing to digits, but text from an assistive tool
+    // passes it: negative counts, exponents and "nan" are refused here.
     bool ok = false;
     const int grids = Edit2->text().trimmed().toInt(&ok);
-    if (!ok)
+    if (!ok || grids < 0)
         return refuse(QStringLiteral("请输入合适的数据!"), Edit2);
     // Grid numbers leave room for 999 grids an area; more would take the next area's numbers.
     if (!GridRules::validGridCount(grids))
         return refuse(QStringLiteral("每个分区最多只能有999个铺位,请重新输入!"), Edit2);
-    const double price = Edit3->text().trimmed().toDouble(&ok);
-    if (!ok)
+    const Money price = Money::parse(Edit3->text(), &ok);
+    if (!ok || price < Money())
         return refuse(QStringLiteral("请输入合适的数据!"), Edit3);
     if (!Dialogs::get().question(kTitle, QStringLiteral("如果铺位数目较多,可能需要的时间比较长,请耐心等待!(请按yes开始操作)")))
         return;
@@ -188,7 +192,7 @@ void TForm_initgrid::bitBtn2Click()
     BitBtn2->setEnabled(false);
     setCursor(Qt::ForbiddenCursor);
     try {
-        GridRules::writeArea(TForm_DM::instance()->db(), m_currentArea, grids, price);
+        GridRules::writeArea(TForm_DM::instance()->db(), m_currentArea, grids, price.toDouble());
     } catch (const DbError&) {
         // Nothing of this area was stored, so the operator may simply try again.
         BitBtn2->setEnabled(true);

@@ -20,6 +20,8 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 namespace {
 const QString kOpenFailed = QStringLiteral("打开数据表失败！");
@@ -37,6 +39,16 @@ void setQuietly(QLineEdit* edit, const QString& text)
 {
     const QSignalBlocker quiet(edit);
     edit->setText(text);
+}
+
+// A merchant number as typed: one to five digits, blanks around allowed.
+std::optional<qint64> merchantNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (t.isEmpty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), digit))
+        return std::nullopt;
+    return t.toLongLong();
 }
 }
 
@@ -56,7 +68,9 @@ void TForm_hire::buildControls()
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* merchant = new QGridLayout(GroupBox1);
     Edit1 = Form::field<QLineEdit>(merchant, "Edit1", QStringLiteral("商家编号:"));
-    Edit1->setMaxLength(5); // merchant numbers end at 99999
+    // Merchant numbers have five digits. The cap stays above that: at five,
+    // a pasted "000033" would be cut to "00003", another merchant's number.
+    Edit1->setMaxLength(10);
     Edit2 = Form::field<QLineEdit>(merchant, "Edit2", QStringLiteral("商家姓名:"));
     Edit3 = Form::field<QLineEdit>(merchant, "Edit3", QStringLiteral("身份证号:"));
 
@@ -211,8 +225,17 @@ void TForm_hire::bitBtn1Click()
     Dialogs& dialogs = Dialogs::get();
     if (Edit1->text().trimmed().isEmpty())
         return dialogs.info(QStringLiteral("商家信息有误!"));
-    if (Edit4->text().isEmpty())
+    // The key rule keeps typed rents to digits, but text from an assistive
+    // tool passes it: the final text is parsed here.
+    const QString rentText = Edit4->text().trimmed();
+    if (rentText.isEmpty())
         return dialogs.info(QStringLiteral("租金不能为空!"));
+    bool rentOk = false;
+    const Money rent = Money::parse(rentText, &rentOk);
+    if (!rentOk)
+        return dialogs.info(QStringLiteral("租金必须是数字!"));
+    if (rent < Money())
+        return dialogs.info(QStringLiteral("租金不能为负数!"));
     if (ComboBox1->currentText().trimmed().isEmpty())
         return dialogs.info(QStringLiteral("铺位号不能为空!"));
     if (!HireRules::validPeriod(DateTimePicker1->date(), DateTimePicker2->date()))
@@ -225,10 +248,11 @@ void TForm_hire::bitBtn1Click()
     lease.grid = ComboBox1->currentText().trimmed().toLongLong(&ok);
     if (!ok)
         return dialogs.info(noGrid);
-    lease.merchant = Edit1->text().trimmed().toLongLong(&ok);
-    if (!ok)
+    const std::optional<qint64> merchant = merchantNumber(Edit1->text());
+    if (!merchant)
         return dialogs.info(noMerchant);
-    lease.rent = Edit4->text().toDouble();
+    lease.merchant = *merchant;
+    lease.rent = rent.toDouble();
     lease.paid = CheckBox1->isChecked();
     lease.entered = QDate::currentDate();
     lease.start = DateTimePicker1->date();

@@ -1,6 +1,8 @@
 #pragma once
 #include "app/shopwindow.h"
+#include <QList>
 
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,6 +20,8 @@ protected:
 
 private:
     void buildControls();
+    QLineEdit* columnBox(QGridLayout* grid, const char* name, const QString& label, int width);
+    bool boxesFitTheirColumns();
     bool assignNumber();
     void bitBtn1Click();
     void bitBtn2Click();
@@ -37,4 +41,11 @@ private:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
+
+    // A box and the width of the column its trimmed text is stored in.
+    struct Column {
+        QLineEdit* box;
+        int width;
+    };
+    QList<Column> m_columns;
 };

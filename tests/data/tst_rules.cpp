@@ -3,6 +3,7 @@
 #include "data/money.h"
 #include "data/passwordhash.h"
 #include "support/testenv.h"
+#include <limits>
 
 class TestRules : public QObject {
     Q_OBJECT
@@ -82,23 +83,37 @@ private slots:
         QTest::addColumn<double>("amount");
         QTest::addColumn<qint64>("cents");
         QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << 300.0 << qint64(30000) << "300.00";
-        QTest::newRow("binary 19.99") << 19.99 << qint64(1999) << "19.99";
-        QTest::newRow("half to even down") << 0.125 << qint64(12) << "0.12";
-        QTest::newRow("half to even up") << 0.135 << qint64(14) << "0.14";
-        QTest::newRow("2.675 typed") << 2.675 << qint64(268) << "2.68";
-        QTest::newRow("above half") << 1.006 << qint64(101) << "1.01";
-        QTest::newRow("negative half") << -0.125 << qint64(-12) << "-0.12";
-        QTest::newRow("return") << -3.5 << qint64(-350) << "-3.50";
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("whole") << 300.0 << qint64(30000) << "300.00" << true;
+        QTest::newRow("binary 19.99") << 19.99 << qint64(1999) << "19.99" << true;
+        QTest::newRow("half to even down") << 0.125 << qint64(12) << "0.12" << true;
+        QTest::newRow("half to even up") << 0.135 << qint64(14) << "0.14" << true;
+        QTest::newRow("2.675 typed") << 2.675 << qint64(268) << "2.68" << true;
+        QTest::newRow("above half") << 1.006 << qint64(101) << "1.01" << true;
+        QTest::newRow("negative half") << -0.125 << qint64(-12) << "-0.12" << true;
+        QTest::newRow("return") << -3.5 << qint64(-350) << "-3.50" << true;
+        // Beyond the 64-bit cents nothing fits: fromDouble saturates rather
+        // than wrapping round, tryFromDouble refuses.
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("large that fits") << 9.2e16 << qint64(9200000000000000000LL) << "92000000000000000.00" << true;
+        QTest::newRow("1e17") << 1e17 << most << "92233720368547758.07" << false;
+        QTest::newRow("-1e17") << -1e17 << -most << "-92233720368547758.07" << false;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << most << "92233720368547758.07" << false;
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << qint64(0) << "0.00" << false;
     }
     void money()
     {
         QFETCH(double, amount);
         QFETCH(qint64, cents);
         QFETCH(QString, text);
+        QFETCH(bool, fits);
         const Money m = Money::fromDouble(amount);
         QCOMPARE(qint64(m.cents()), cents);
         QCOMPARE(m.text(), text);
+        const std::optional<Money> checked = Money::tryFromDouble(amount);
+        QCOMPARE(checked.has_value(), fits);
+        if (fits)
+            QCOMPARE(qint64(checked->cents()), cents);
     }
 
     void moneyParse()
@@ -114,6 +129,34 @@ private slots:
         QVERIFY(Money::fromCents(10) + Money::fromCents(20) == Money::fromDouble(0.3));
         QCOMPARE(shortestNumber(300), QStringLiteral("300"));
         QCOMPARE(shortestNumber(250.5), QStringLiteral("250.5"));
+    }
+
+    void moneyParseRange_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("cents");
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("blanks around") << " 7 " << true << qint64(700);
+        QTest::newRow("dot without decimals") << "7." << true << qint64(700);
+        QTest::newRow("largest") << "92233720368547758.07" << true << most;
+        QTest::newRow("largest negative") << "-92233720368547758.07" << true << -most;
+        QTest::newRow("one cent more") << "92233720368547758.08" << false << qint64(0);
+        QTest::newRow("fits as yuan, not as cents") << "9223372036854775807" << false << qint64(0);
+        QTest::newRow("21 digits") << "123456789012345678901" << false << qint64(0);
+        QTest::newRow("inner blank") << "1 000" << false << qint64(0);
+        QTest::newRow("exponent") << "1e3" << false << qint64(0);
+        QTest::newRow("plus sign") << "+5" << false << qint64(0);
+    }
+    // Refused text gives ok=false and 0, never a wrapped-round amount.
+    void moneyParseRange()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, cents);
+        bool parsed = !ok;
+        QCOMPARE(qint64(Money::parse(text, &parsed).cents()), cents);
+        QCOMPARE(parsed, ok);
     }
 };
 

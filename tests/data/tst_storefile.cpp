@@ -1,9 +1,11 @@
 #include "data/passwordhash.h"
+#include "data/postgresdb.h"
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
 #include "support/testenv.h"
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -100,6 +102,87 @@ private slots:
         const QString stored = db.query(QStringLiteral("SELECT password FROM users")).scalar().toString();
         QCOMPARE(stored, passwordDigest(password));
         QVERIFY(stored != password);
+    }
+
+    // A failed --init-db removes the file it made, so the next one can run; a
+    // store that was there before is never touched.
+    void failedInitDbLeavesNoStoreBehind()
+    {
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("data/ledgora.mdb"));
+        // A directory where the engine wants its rollback journal: the store
+        // file is made, then the engine fails on it.
+        const QString journal = file + QStringLiteral("-journal");
+        QVERIFY(QDir().mkpath(journal));
+        QProcessEnvironment env = cleanEnv();
+        env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("pw"));
+        const QStringList args{QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")};
+        const Run failed = runProgram(binary(), args, {}, env);
+        QVERIFY(failed.code != 0);
+        QVERIFY(!failed.err.trimmed().isEmpty());
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(QFileInfo(journal).isDir()); // not ours to remove
+
+        QVERIFY(QDir(journal).removeRecursively());
+        QCOMPARE(runProgram(binary(), args, {}, env).code, 0);
+        const Run refused = runProgram(binary(), args, {}, env);
+        QVERIFY(refused.code != 0);
+        SqlCipherDb db(file, QString::fromLatin1(StoreConfig::DefaultPassword));
+        QCOMPARE(db.query(QStringLiteral("SELECT password FROM users WHERE username = 'admin'")).scalar().toString(),
+                 passwordDigest(QStringLiteral("pw")));
+    }
+
+    void ensureDb_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("store file") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+    // Makes the store with an administrator when there is none; after that it
+    // succeeds without a word and changes nothing, where --init-db refuses.
+    void ensureDb()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir home;
+        QProcessEnvironment env = cleanEnv();
+        env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("pw"));
+        std::function<std::unique_ptr<Db>()> open = [&] {
+            return std::make_unique<SqlCipherDb>(home.filePath(QStringLiteral("data/ledgora.mdb")),
+                                                 QString::fromLatin1(StoreConfig::DefaultPassword));
+        };
+        if (server) {
+            PgSettings pg;
+            pg.host = qEnvironmentVariable("TESSELLA_TEST_PG_HOST");
+            pg.port = qEnvironmentVariableIntValue("TESSELLA_TEST_PG_PORT");
+            pg.user = QStringLiteral("postgres");
+            if (pg.host.isEmpty())
+                QSKIP("needs the PostgreSQL test server that scripts/test.sh starts");
+            pg.database = QStringLiteral("postgres");
+            PostgresDb(pg).exec(QStringLiteral("CREATE DATABASE ensure_%1").arg(QCoreApplication::applicationPid()));
+            pg.database = QStringLiteral("ensure_%1").arg(QCoreApplication::applicationPid());
+            env.insert(QStringLiteral("TESSELLA_DB_BACKEND"), QStringLiteral("postgres"));
+            env.insert(QStringLiteral("TESSELLA_PG_HOST"), pg.host);
+            env.insert(QStringLiteral("TESSELLA_PG_PORT"), QString::number(pg.port));
+            env.insert(QStringLiteral("TESSELLA_PG_DATABASE"), pg.database);
+            env.insert(QStringLiteral("TESSELLA_PG_USER"), pg.user);
+            open = [pg] { return std::make_unique<PostgresDb>(pg); };
+        }
+        const auto args = [&](const char* option) {
+            return QStringList{QStringLiteral("--home"), home.path(), QString::fromLatin1(option)};
+        };
+        const QString admin = QStringLiteral("SELECT password FROM users WHERE username = 'admin'");
+
+        const Run first = runProgram(binary(), args("--ensure-db"), {}, env);
+        QCOMPARE(first.code, 0);
+        QVERIFY(first.out.contains(QStringLiteral("已创建数据库")));
+        QCOMPARE(open()->query(admin).scalar().toString(), passwordDigest(QStringLiteral("pw")));
+
+        env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("other"));
+        const Run second = runProgram(binary(), args("--ensure-db"), {}, env);
+        QCOMPARE(second.code, 0);
+        QCOMPARE(second.out + second.err, QString());
+        QCOMPARE(open()->query(admin).scalar().toString(), passwordDigest(QStringLiteral("pw")));
+        QVERIFY(runProgram(binary(), args("--init-db"), {}, env).code != 0);
     }
 
     void openingFailuresGiveTheEngineText()

@@ -250,6 +250,50 @@ private slots:
         VERIFY_DIALOGS(fake);
     }
 
+    void areaFinalText_data()
+    {
+        QTest::addColumn<QString>("grids");
+        QTest::addColumn<QString>("rent");
+        QTest::addColumn<QByteArray>("refused"); // the box refused; empty: stored
+        QTest::newRow("negative grids") << QStringLiteral("-3") << QStringLiteral("100") << QByteArray("Edit2");
+        QTest::newRow("rent exponent") << QStringLiteral("3") << QStringLiteral("1e3") << QByteArray("Edit3");
+        QTest::newRow("rent nan") << QStringLiteral("3") << QStringLiteral("nan") << QByteArray("Edit3");
+        QTest::newRow("rent negative") << QStringLiteral("3") << QStringLiteral("-100") << QByteArray("Edit3");
+        // Digits only, so it can be typed: more cents than 64 bits hold.
+        QTest::newRow("rent 21 digits") << QStringLiteral("3") << QStringLiteral("123456789012345678901") << QByteArray("Edit3");
+        QTest::newRow("blanks and cents") << QStringLiteral(" 3 ") << QStringLiteral(" 250.5 ") << QByteArray();
+    }
+    // The key rule only helps while typing: what an assistive tool puts in
+    // is checked as a whole, trimmed, before anything is written.
+    void areaFinalText()
+    {
+        QFETCH(QString, grids);
+        QFETCH(QString, rent);
+        QFETCH(QByteArray, refused);
+        TestStore store;
+        Db& db = store.db();
+        FakeDialogs fake;
+        Window w;
+        w.start(fake, 1);
+        W::assistiveInput(w.edit2, grids);
+        W::assistiveInput(w.edit3, rent);
+        if (refused.isEmpty()) {
+            fake.expect(K::Question, kWait, true, kTitle);
+            fake.expect(K::Titled, kDone, true, kTitle);
+        } else {
+            fake.expect(K::Titled, QStringLiteral("请输入合适的数据!"), true, kTitle);
+        }
+        w.step2->click();
+        VERIFY_DIALOGS(fake);
+        if (!refused.isEmpty()) {
+            QCOMPARE(w.form.focusWidget(), W::find<QLineEdit>(&w.form, refused.constData()));
+            QCOMPARE(count(db, QStringLiteral("grid")), 0);
+            return;
+        }
+        QCOMPARE(count(db, QStringLiteral("grid")), 3);
+        QCOMPARE(db.query(QStringLiteral("SELECT min(price) FROM grid")).scalar().toDouble(), 250.5);
+    }
+
     // An area whose rows cannot all be stored stores none of them and may be tried again.
     void failedAreaWritesNothing()
     {

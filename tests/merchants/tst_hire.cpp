@@ -219,6 +219,15 @@ private slots:
         QTest::newRow("rented grid") << m << r << QStringLiteral("1003") << 1 << QStringLiteral("该铺位已经出租,请选择其他铺位!");
         QTest::newRow("missing grid") << m << r << QStringLiteral("1009") << 1 << QStringLiteral("铺位号不存在,请从列表中选择空闲的铺位!");
         QTest::newRow("unknown merchant") << QStringLiteral("9") << r << g << 1 << QStringLiteral("商家编号不存在,请重新确认商家信息!");
+        // Text that gets past the digit rule, as from an assistive tool.
+        QTest::newRow("rent blanks") << m << QStringLiteral("   ") << g << 1 << QStringLiteral("租金不能为空!");
+        QTest::newRow("rent not a number") << m << QStringLiteral("9OO") << g << 1 << QStringLiteral("租金必须是数字!");
+        QTest::newRow("rent exponent") << m << QStringLiteral("9e2") << g << 1 << QStringLiteral("租金必须是数字!");
+        QTest::newRow("rent too large") << m << QStringLiteral("123456789012345678901") << g << 1 << QStringLiteral("租金必须是数字!");
+        QTest::newRow("rent negative") << m << QStringLiteral("-900") << g << 1 << QStringLiteral("租金不能为负数!");
+        // Cut to five characters this would be merchant 3's number.
+        QTest::newRow("six-digit number") << QStringLiteral("000033") << r << g << 1 << QStringLiteral("商家编号不存在,请重新确认商家信息!");
+        QTest::newRow("number with a sign") << QStringLiteral("+3") << r << g << 1 << QStringLiteral("商家编号不存在,请重新确认商家信息!");
     }
     // Every refusal leaves the store as it was.
     void refusals()
@@ -246,6 +255,33 @@ private slots:
         VERIFY_DIALOGS(fake);
         QCOMPARE(count(db, QStringLiteral("hire")), 0);
         QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM grid WHERE state = '已租'")).scalar().toLongLong(), 1);
+    }
+
+    void rentText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("blanks around") << QStringLiteral(" 900 ") << 900.0;
+        QTest::newRow("cents") << QStringLiteral("250.5") << 250.5;
+        QTest::newRow("zero") << QStringLiteral("0") << 0.0;
+    }
+    // The rent is stored as read from the trimmed text, as an assistive tool put it in.
+    void rentText()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, stored);
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        FakeDialogs fake;
+        Window w;
+        w.form.show();
+        w.prepare(QStringLiteral("1001"));
+        W::assistiveInput(w.edit4, text);
+        fake.expect(K::Info, kRented);
+        w.ok->click();
+        VERIFY_DIALOGS(fake);
+        QCOMPARE(db.query(QStringLiteral("SELECT rent FROM hire")).scalar().toDouble(), stored);
     }
 
     // Rented from another terminal after the list was filled.

@@ -168,6 +168,59 @@ private slots:
         QCOMPARE(w.e("Edit2")->text(), name);
     }
 
+    void finalText_data()
+    {
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal"); // empty: stored, trimmed
+        QTest::addColumn<QString>("column");
+        const QString ok;
+        const QString twenty = QStringLiteral("一二三四五六七八九十").repeated(2);
+        const QString digits = QStringLiteral("只能为数字!");
+        QTest::newRow("id 20 digits") << QByteArray("Edit3") << QStringLiteral("12345678901234567890") << QStringLiteral("身份证号码有误！") << QString();
+        QTest::newRow("id 18 in blanks") << QByteArray("Edit3") << QStringLiteral("  12345678901234567X  ") << ok << QStringLiteral("idcard");
+        QTest::newRow("name 21") << QByteArray("Edit2") << twenty + QStringLiteral("一") << QStringLiteral("商家姓名不能超过20个字！") << QString();
+        QTest::newRow("name 20 in blanks") << QByteArray("Edit2") << QStringLiteral("  ") + twenty + QStringLiteral("  ") << ok << QStringLiteral("name");
+        QTest::newRow("tel letters") << QByteArray("Edit4") << QStringLiteral("010-8888转1") << QStringLiteral("只能为数字,或者小横线!") << QString();
+        QTest::newRow("mobile inner blank") << QByteArray("Edit5") << QStringLiteral("139 0000 0000") << digits << QString();
+        QTest::newRow("mobile in blanks") << QByteArray("Edit5") << QStringLiteral(" 13900000000 ") << ok << QStringLiteral("mobile");
+        QTest::newRow("postal code letter") << QByteArray("Edit6") << QStringLiteral("10000a") << digits << QString();
+        QTest::newRow("postal code 11") << QByteArray("Edit6") << QStringLiteral("12345678901") << QStringLiteral("邮政编码不能超过10个字！") << QString();
+        QTest::newRow("address 101") << QByteArray("Edit7") << QString(101, u'x') << QStringLiteral("商家地址不能超过100个字！") << QString();
+        QTest::newRow("email 51") << QByteArray("Edit8") << QString(43, u'a') + QStringLiteral("@abc.com") << QStringLiteral("电子邮箱不能超过50个字！") << QString();
+    }
+    // Key rules and box caps only help while typing: text from an assistive
+    // tool passes them, so the trimmed text decides. Nothing is cut short unseen.
+    void finalText()
+    {
+        QFETCH(QByteArray, box);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        QFETCH(QString, column);
+        TestStore store;
+        Db& db = store.db();
+        FakeDialogs fake;
+        Window w;
+        w.form.show();
+        W::type(w.e("Edit2"), QStringLiteral("a"));
+        W::assistiveInput(w.e(box.constData()), text);
+        if (refusal.isEmpty()) {
+            fake.expect(K::WarningQuestion, kConfirm, true);
+            fake.expect(K::Info, kStored);
+        } else {
+            fake.expect(K::Warning, refusal);
+        }
+        w.ok->click();
+        VERIFY_DIALOGS(fake);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(w.form.focusWidget(), w.e(box.constData()));
+            QCOMPARE(count(db), 0);
+            return;
+        }
+        const QString stored = db.query(QStringLiteral("SELECT %1 FROM client").arg(Db::quoted(column))).scalar().toString();
+        QCOMPARE(stored, text.trimmed());
+    }
+
     void keyFiltersAndEnter()
     {
         TestStore store;

@@ -1,5 +1,7 @@
 #include "widgets.h"
 #include "testenv.h"
+#include <QAccessible>
+#include <QLineEdit>
 
 void W::type(QWidget* w, const QString& text)
 {
@@ -9,6 +11,14 @@ void W::type(QWidget* w, const QString& text)
         else
             QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+void W::assistiveInput(QLineEdit* box, const QString& text)
+{
+    box->clear();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(a && a->editableTextInterface());
+    a->editableTextInterface()->insertText(0, text);
 }
 
 void W::key(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QTimer>
 
+class QLineEdit;
+
 namespace W {
 // Closes the next modal window as soon as it runs its own event loop and
 // keeps its caption: for windows that a test opens with exec().
@@ -40,6 +42,10 @@ T* find(QWidget* parent, const char* name)
 
 // Types text key by key, Chinese included (QTest::keyClicks stops at non-Latin-1).
 void type(QWidget* w, const QString& text);
+// Puts text into a box the way a screen reader or another assistive tool
+// does, through the accessibility interface: past key rules and validators,
+// though still cut at the box's maximum length.
+void assistiveInput(QLineEdit* box, const QString& text);
 // Presses one key.
 void key(QWidget* w, Qt::Key k);
 void enter(QWidget* w);
