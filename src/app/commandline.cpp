@@ -33,13 +33,14 @@ QString generatedPassword()
 // The embedded store file that --init-db is making, removed again with the
 // files the engine keeps beside it unless the making is done: a half-made
 // store has no administrator, and the next --init-db would refuse to replace
-// it. A file that was there before is never touched. The server store needs
-// none of this: it is made in one transaction.
+// it. Armed only once this run has made the file (the engine refuses to make
+// one that exists), so a file that was there before is never touched. The
+// server store needs none of this: it is made in one transaction.
 class StoreInTheMaking {
 public:
-    explicit StoreInTheMaking(const StoreConfig& c)
+    void arm(const StoreConfig& c)
     {
-        if (c.engine == Engine::SqlCipher && !QFileInfo::exists(c.file))
+        if (c.engine == Engine::SqlCipher)
             m_file = c.file;
     }
     ~StoreInTheMaking()
@@ -60,8 +61,9 @@ int initStore()
     try {
         const StoreConfig config = StoreConfig::load();
         // Declared before the store so that the store is closed first.
-        StoreInTheMaking making(config);
+        StoreInTheMaking making;
         auto db = createStoreFile(config);
+        making.arm(config);
         QString password = qEnvironmentVariable("TESSELLA_ADMIN_PASSWORD");
         const bool generated = password.isEmpty();
         if (generated)

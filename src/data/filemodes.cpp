@@ -12,17 +12,21 @@ bool FileModes::privateFolder(const QString& dir)
     return ::chmod(QFile::encodeName(dir).constData(), 0700) == 0;
 }
 
-bool FileModes::privateFile(const QString& file)
+bool FileModes::newPrivateFile(const QString& file)
 {
-    const QByteArray name = QFile::encodeName(file);
-    if (QFile::exists(file))
-        return ::chmod(name.constData(), 0600) == 0;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool ok = ::fchmod(fd, 0600) == 0;
+    const bool ok = ::fchmod(fd, 0600) == 0; // whatever the umask
     ::close(fd);
     return ok;
+}
+
+bool FileModes::privateFile(const QString& file)
+{
+    if (QFile::exists(file))
+        return ::chmod(QFile::encodeName(file).constData(), 0600) == 0;
+    return newPrivateFile(file);
 }
 
 void FileModes::tightenStoreFiles(const QString& file)

@@ -1,5 +1,6 @@
 #include "data/sqlcipherdb.h"
 #include "data/filemodes.h"
+#include <QFile>
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 
@@ -143,21 +144,18 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool crea
         throw DbError(emptyKeyMessage());
     if (!create && !QFileInfo::exists(path))
         throw DbError(QStringLiteral("无法打开数据库文件 %1: 文件不存在").arg(path));
-    // The engine gives its journal files the store's own mode.
-    if (create && !FileModes::privateFile(path))
-        throw DbError(QStringLiteral("无法创建数据库文件 %1").arg(path));
+    // The engine gives its journal files the store's own mode. A store is
+    // made only where none is: another program's file is never taken over.
+    if (create && !FileModes::newPrivateFile(path))
+        throw DbError(QStringLiteral("无法创建数据库文件 %1 (文件已存在或无权写入)").arg(path));
     FileModes::tightenStoreFiles(path);
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw DbError(msg);
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    keyConnection(m_db, password);
-    sqlite3_busy_timeout(m_db, 10000);
     try {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
+            throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
+        sqlite3_extended_result_codes(m_db, 1);
+        keyConnection(m_db, password);
+        sqlite3_busy_timeout(m_db, 10000);
         // The first read of the file tells a wrong key or a file that is no database.
         query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         query(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -167,6 +165,10 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool crea
         clearCache();
         sqlite3_close(m_db);
         m_db = nullptr;
+        // A file made here and never opened holds nothing: leave no trace.
+        if (create)
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
         throw;
     }
 }

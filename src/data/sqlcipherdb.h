@@ -11,7 +11,8 @@ struct sqlite3_stmt;
 // companions are readable by the owner alone.
 class SqlCipherDb : public Db {
 public:
-    // Opens an existing file (create=false) or makes a new one (create=true).
+    // Opens an existing file (create=false) or makes a new one where no file
+    // is (create=true).
     // Throws DbError with the engine's text when the file is missing, the key
     // is empty or wrong, or the file is no database.
     SqlCipherDb(const QString& path, const QString& password, bool create = false);
