@@ -1,6 +1,7 @@
 // tessella-test: both-backends
 #include "data/postgresdb.h"
 #include "data/sqlcipherdb.h"
+#include "support/pgserver.h"
 #include "support/teststore.h"
 #include "support/testenv.h"
 #include <ctime>
@@ -337,6 +338,22 @@ private slots:
         }
         QVERIFY(!db->inTransaction());
         QCOMPARE(count(*db), 2);
+    }
+
+    void terminalKeepsWorkingAfterAServerRestart()
+    {
+        if (TestStore::backend() != Engine::Postgres)
+            QSKIP("the server store only");
+        PgServer server;
+        QVERIFY(server.isRunning());
+        PostgresDb db(server.settings());
+        db.exec(QStringLiteral("CREATE TABLE t (n integer)"));
+        db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {1});
+        server.restart();
+        QVERIFY(server.isRunning());
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM t")).scalar().toLongLong(), 1);
+        // the session settings came back with the connection
+        QCOMPARE(db.query(QStringLiteral("SELECT %1").arg(db.today())).value(0, 0).toDate(), QDate::currentDate());
     }
 
     void todayIsTheTerminalsDay_data()
