@@ -1,8 +1,8 @@
 #include "data/postgresdb.h"
+#include "data/valuekind.h"
 #include <QDateTime>
 #include <QTimeZone>
 #include <charconv>
-#include <optional>
 #include <libpq-fe.h>
 
 namespace {
@@ -159,45 +159,36 @@ void readValue(PGresult* r, int row, int col, Oid type, RowSink& sink)
 // Integers and texts go untyped, so the server reads them as the column they
 // meet needs (an assistant number is text, a grid number an integer);
 // fractions and dates are typed so arithmetic on a bare parameter works.
-Oid paramType(const QVariant& v)
+Oid paramType(ValueKind kind)
 {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+    switch (kind) {
+    case ValueKind::Real:
         return Float8Oid;
-    case QMetaType::QDate:
+    case ValueKind::Date:
         return DateOid;
-    case QMetaType::QDateTime:
+    case ValueKind::DateTime:
         return TimestampOid;
     default:
         return 0;
     }
 }
 
-// The value's text; a null value, an invalid date or moment is NULL.
-std::optional<QByteArray> paramText(const QVariant& v)
+QByteArray paramText(const QVariant& v, ValueKind kind)
 {
-    if (v.isNull())
-        return std::nullopt;
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        if (!v.toDate().isValid())
-            return std::nullopt;
+    switch (kind) {
+    case ValueKind::Date:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    case QMetaType::QDateTime: {
+    case ValueKind::DateTime: {
         // The moment's own wall-clock fields, never converted to another zone.
         const QDateTime dt = v.toDateTime();
-        if (!dt.date().isValid() || !dt.time().isValid())
-            return std::nullopt;
         return (dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
                 + dt.time().toString(QStringLiteral("HH:mm:ss.zzz")))
             .toUtf8();
     }
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case ValueKind::Real:
         return QByteArray::number(v.toDouble(), 'g', 17);
-    case QMetaType::Bool:
-        return QByteArray(v.toBool() ? "1" : "0");
+    case ValueKind::Integer:
+        return QByteArray::number(v.toLongLong());
     default:
         return v.toString().toUtf8();
     }
@@ -380,11 +371,11 @@ bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSin
     std::vector<const char*> values;
     std::vector<Oid> types;
     for (qsizetype i = 0; i < params.size(); ++i) {
-        const auto t = paramText(params[i]);
-        if (t)
-            texts[size_t(i)] = *t;
-        values.push_back(t ? texts[size_t(i)].constData() : nullptr);
-        types.push_back(t ? paramType(params[i]) : 0);
+        const ValueKind kind = valueKind(params[i]);
+        if (kind != ValueKind::Null)
+            texts[size_t(i)] = paramText(params[i], kind);
+        values.push_back(kind != ValueKind::Null ? texts[size_t(i)].constData() : nullptr);
+        types.push_back(paramType(kind));
     }
     if (!PQsendQueryParams(m_conn, text.constData(), int(params.size()), types.data(), values.data(), nullptr,
                            nullptr, 0)) {

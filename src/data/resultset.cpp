@@ -1,4 +1,5 @@
 #include "data/resultset.h"
+#include "data/valuekind.h"
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <algorithm>
@@ -284,31 +285,25 @@ void ResultSet::appendRow(const std::vector<QVariant>& row)
     for (int c = 0; c < columnCount(); ++c) {
         Column& column = *m_cols[size_t(c)];
         const QVariant v = size_t(c) < row.size() ? row[size_t(c)] : QVariant();
-        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-        case QMetaType::UnknownType:
+        switch (valueKind(v)) {
+        case ValueKind::Null:
             column.put(r, Kind::Null, 0);
             break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Bool:
+        case ValueKind::Integer:
             column.put(r, Kind::Integer, v.toLongLong());
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case ValueKind::Real:
             column.putReal(r, v.toDouble());
             break;
-        case QMetaType::QDate:
+        case ValueKind::Date:
             column.put(r, Kind::Date, v.toDate().toJulianDay());
             break;
-        case QMetaType::QDateTime: {
+        case ValueKind::DateTime: {
             const QDateTime dt = v.toDateTime();
             column.put(r, Kind::DateTime, dt.date().toJulianDay() * kMsecsPerDay + dt.time().msecsSinceStartOfDay());
             break;
         }
-        default:
+        case ValueKind::Text:
             column.putText(r, v.toString());
         }
     }

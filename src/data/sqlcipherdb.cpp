@@ -1,5 +1,6 @@
 #include "data/sqlcipherdb.h"
 #include "data/filemodes.h"
+#include "data/valuekind.h"
 #include <QFile>
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
@@ -121,6 +122,11 @@ bool onlyBlanks(const char* p, const char* end)
     return true;
 }
 
+int bindText(sqlite3_stmt* st, int idx, const QByteArray& t)
+{
+    return sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+}
+
 QByteArray wallText(const QDateTime& dt)
 {
     // The moment's own wall-clock fields, never converted to another zone.
@@ -236,47 +242,24 @@ void SqlCipherDb::bind(sqlite3_stmt* st, const QVariantList& params)
         const QVariant& v = params[i];
         int rc = SQLITE_OK;
         const int idx = i + 1;
-        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-        case QMetaType::UnknownType:
+        switch (valueKind(v)) {
+        case ValueKind::Null:
             rc = sqlite3_bind_null(st, idx);
             break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Bool:
+        case ValueKind::Integer:
             rc = sqlite3_bind_int64(st, idx, v.toLongLong());
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case ValueKind::Real:
             rc = sqlite3_bind_double(st, idx, v.toDouble());
             break;
-        case QMetaType::QDate: {
-            // An invalid date is no date: NULL, as the server stores it.
-            const QDate d = v.toDate();
-            if (!d.isValid()) {
-                rc = sqlite3_bind_null(st, idx);
-                break;
-            }
-            const QByteArray t = d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-            rc = sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        case ValueKind::Date:
+            rc = bindText(st, idx, v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
             break;
-        }
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            if (!dt.date().isValid() || !dt.time().isValid()) {
-                rc = sqlite3_bind_null(st, idx);
-                break;
-            }
-            const QByteArray t = wallText(dt);
-            rc = sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        case ValueKind::DateTime:
+            rc = bindText(st, idx, wallText(v.toDateTime()));
             break;
-        }
-        default: {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
-        }
+        case ValueKind::Text:
+            rc = bindText(st, idx, v.toString().toUtf8());
         }
         if (rc != SQLITE_OK)
             fail();
