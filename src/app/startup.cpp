@@ -4,6 +4,7 @@
 #include "app/tform_main.h"
 #include "app/tform_splash.h"
 #include "data/tform_dm.h"
+#include "ui/dialogs.h"
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -34,6 +35,8 @@ int startWindows(QApplication& app)
     // The main window is made before the data module and does not touch the store.
     auto main = std::make_unique<TForm_main>();
     auto dm = std::make_unique<TForm_DM>();
+    if (!dm->openError().isEmpty())
+        Dialogs::get().engineError(dm->openError());
     auto about = std::make_unique<TForm_about>();
 
     login->setMainWindow(main.get());

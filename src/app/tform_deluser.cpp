@@ -1,6 +1,6 @@
 #include "app/tform_deluser.h"
-#include "app/dialogs.h"
-#include "app/session.h"
+#include "ui/dialogs.h"
+#include "data/session.h"
 #include "app/users.h"
 #include "data/dataset.h"
 #include "data/tform_dm.h"

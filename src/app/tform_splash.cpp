@@ -1,5 +1,5 @@
 #include "app/tform_splash.h"
-#include "app/session.h"
+#include "data/session.h"
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>

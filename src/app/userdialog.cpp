@@ -1,5 +1,5 @@
 #include "app/userdialog.h"
-#include "app/formcontrols.h"
+#include "ui/formcontrols.h"
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,5 +1,4 @@
 #include "data/tform_dm.h"
-#include "app/dialogs.h"
 #include "data/schema.h"
 #include "data/storeconfig.h"
 
@@ -16,7 +15,7 @@ TForm_DM::TForm_DM(QObject* parent) : QObject(parent)
         open();
         Schema::upgrade(*m_db);
     } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
+        m_openError = e.text();
     }
     sortDescendingNext = false;
 }

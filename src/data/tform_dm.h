@@ -11,8 +11,9 @@
 class TForm_DM : public QObject {
     Q_OBJECT
 public:
-    // Opens the configured store and upgrades it. A failure is shown in the
-    // engine-error box; the module then has no connection.
+    // Opens the configured store and upgrades it. On a failure the module has
+    // no connection and openError() holds the engine's text for the caller
+    // to show.
     TForm_DM(QObject* parent = nullptr);
     // Works on a store that is already open (tests, tools); `reopen` makes a
     // new connection after close() (default: the configured store).
@@ -27,6 +28,7 @@ public:
     bool isOpen() const { return bool(m_db); }
     void close() { m_db.reset(); }
     Db& db() { return open(); }
+    const QString& openError() const { return m_openError; }
 
     Dataset& dataset(const QString& name);
 
@@ -38,6 +40,7 @@ private:
     void createEngineDatasets(const Db& db);
 
     std::unique_ptr<Db> m_db;
+    QString m_openError;
     Opener m_reopen;
     std::map<QString, std::unique_ptr<Dataset>> m_datasets;
 };

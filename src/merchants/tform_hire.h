@@ -1,5 +1,5 @@
 #pragma once
-#include "app/shopwindow.h"
+#include "ui/shopwindow.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,5 +1,5 @@
 #include "app/inifile.h"
-#include "app/session.h"
+#include "data/session.h"
 #include "support/testenv.h"
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // tessella-test: both-backends
-#include "app/session.h"
+#include "data/session.h"
 #include "app/tform_login.h"
 #include "app/tform_main.h"
 #include "app/tform_splash.h"

@@ -1,6 +1,6 @@
 // tessella-test: both-backends
 #include "app/inifile.h"
-#include "app/session.h"
+#include "data/session.h"
 #include "app/tform_main.h"
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"

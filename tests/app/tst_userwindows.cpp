@@ -1,5 +1,5 @@
 // tessella-test: both-backends
-#include "app/session.h"
+#include "data/session.h"
 #include "app/tform_adduser.h"
 #include "app/tform_deluser.h"
 #include "app/tform_password.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include <QList>
 
 // A scripted stand-in for the dialog service. A test says which messages it

@@ -1,5 +1,5 @@
-#include "app/keyfilter.h"
-#include "app/dialogs.h"
+#include "ui/keyfilter.h"
+#include "ui/dialogs.h"
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>

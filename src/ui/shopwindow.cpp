@@ -1,4 +1,4 @@
-#include "app/shopwindow.h"
+#include "ui/shopwindow.h"
 #include <QShowEvent>
 
 void ShopWindow::showEvent(QShowEvent* event)

@@ -1,4 +1,4 @@
-#include "app/formcontrols.h"
+#include "ui/formcontrols.h"
 
 QPushButton* Form::button(QWidget* parent, const char* name, const QString& caption)
 {

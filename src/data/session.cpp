@@ -1,4 +1,4 @@
-#include "app/session.h"
+#include "data/session.h"
 
 Session& Session::current()
 {

@@ -1,4 +1,4 @@
-#include "app/lookuptrigger.h"
+#include "ui/lookuptrigger.h"
 #include <QFocusEvent>
 #include <QLineEdit>
 
