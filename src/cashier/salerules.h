@@ -1,0 +1,72 @@
+#pragma once
+#include "data/db.h"
+#include "data/money.h"
+#include <QDateTime>
+#include <QList>
+#include <optional>
+
+// The rules of a sale ticket, without any window: numbering, subtotals and
+// total, the change, the lines that are posted, and posting a ticket whole.
+namespace SaleRules {
+
+constexpr int kMaxSerial = 9999; // tickets a day
+
+// The number of the next ticket of `day`: the day's yymmdd and the serial
+// after the largest stored ticket of that day (yymmdd0001 for the first);
+// nullopt when the day's 9,999 numbers are used. Tickets of other days,
+// a later one left by a clock set back included, do not count.
+std::optional<qint64> nextTicketNumber(Db& db, const QDate& day);
+
+// A line's subtotal: price x amount x discount to the cent, halves to even.
+Money subtotal(double price, double amount, double discount);
+// money received - total due, in cents.
+Money change(Money received, Money due);
+
+// A ticket line as the cashier's grid holds it: texts.
+struct LineText {
+    QString merchandiseId, name, unit, price, amount, discount, subtotal;
+};
+// The lines a payment posts: a line without a merchandise number, or whose
+// amount is empty or exactly "0", is left out (0.0 is an amount).
+QList<LineText> withoutEmptyLines(const QList<LineText>& lines);
+
+// A ticket line read as values.
+struct Line {
+    qint64 merchandiseId = 0;
+    QString name, unit;
+    double price = 0, amount = 0, discount = 1;
+    Money subtotal;
+};
+// Reads the lines; on a text that is no number ("-", ".", "1.2.3"), nullopt
+// and *badLine set to that line's number (1-based).
+std::optional<QList<Line>> readLines(const QList<LineText>& lines, int* badLine);
+
+struct Ticket {
+    QList<Line> lines;    // line i is stored with order_id i + 1
+    QString guider;       // assistant number text; empty when none
+    QString operatorName; // the cashier: user name of the current login
+};
+
+struct Posted {
+    enum class Outcome {
+        Stored,
+        NoLines,
+        OutOfStock,      // a sold amount above the stored stock
+        NothingToReturn, // a return above what was sold since the last settlement
+        NoSuchGoods,     // the goods are gone (deleted by another terminal)
+        DayFull,         // the day's 9,999 ticket numbers are used
+    };
+    Outcome outcome = Outcome::NoLines;
+    qint64 number = 0; // the ticket number stored
+    int line = 0;      // the refused line's number (1-based)
+};
+
+// Posts the ticket in one transaction: empties tempsale, writes a list and a
+// tempsale row per line and changes each merchandise's storage, sale and sum
+// relative to the stored values. The number is taken inside the transaction
+// (another terminal may have used the one shown); the stock and return checks
+// are made there too, against the stored counters after the ticket's earlier
+// lines. A refusal or an engine error stores nothing of the ticket.
+Posted post(Db& db, const Ticket& ticket, const QDateTime& now = QDateTime::currentDateTime());
+
+} // namespace SaleRules
