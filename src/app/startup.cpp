@@ -3,6 +3,7 @@
 #include "app/tform_login.h"
 #include "app/tform_main.h"
 #include "app/tform_splash.h"
+#include "cashier/tform_sale.h"
 #include "data/tform_dm.h"
 #include "ui/dialogs.h"
 #include <QApplication>
@@ -38,11 +39,13 @@ int startWindows(QApplication& app)
     if (!dm->openError().isEmpty())
         Dialogs::get().engineError(dm->openError());
     auto about = std::make_unique<TForm_about>();
+    auto sale = std::make_unique<TForm_sale>();
 
     login->setMainWindow(main.get());
     login->setSplash(splash.get());
     main->setLoginWindow(login.get());
     main->setAboutWindow(about.get());
+    main->setSaleWindow(sale.get());
     QObject::connect(login.get(), &TForm_login::endProgram, &app, &QApplication::quit, Qt::QueuedConnection);
     QObject::connect(main.get(), &TForm_main::endProgram, &app, &QApplication::quit, Qt::QueuedConnection);
 

@@ -7,6 +7,7 @@
 #include "app/tform_deluser.h"
 #include "app/tform_password.h"
 #include "app/users.h"
+#include "cashier/tform_sale.h"
 #include "data/programfolder.h"
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
@@ -574,6 +575,17 @@ void TForm_main::hireClick()
     w.exec();
 }
 
+// Every showing of the sale window starts a new ticket.
+void TForm_main::saleClick()
+{
+    if (m_sale) {
+        m_sale->exec();
+    } else {
+        TForm_sale sale(this);
+        sale.exec();
+    }
+}
+
 // The functions below open windows that are added with their own subsystems.
 void TForm_main::loginLogClick() {}
 void TForm_main::printerSettingClick() {}
@@ -592,7 +604,6 @@ void TForm_main::newArrivalsClick() {}
 void TForm_main::storageClick() {}
 void TForm_main::guiderClick() {}
 void TForm_main::guiderMarkClick() {}
-void TForm_main::saleClick() {}
 void TForm_main::saleQueryClick() {}
 void TForm_main::comprehensiveQueryClick() {}
 void TForm_main::mailSettingClick() {}

@@ -14,6 +14,7 @@ class QTextBrowser;
 class QToolButton;
 class QScrollArea;
 class TForm_about;
+class TForm_sale;
 
 // The picture behind the desktop, stretched over the whole area.
 class BackgroundView : public QWidget {
@@ -40,6 +41,8 @@ public:
 
     void setLoginWindow(QWidget* login) { m_login = login; }
     void setAboutWindow(TForm_about* about) { m_about = about; }
+    // The sale window kept for the whole run (it keeps its state between showings).
+    void setSaleWindow(TForm_sale* sale) { m_sale = sale; }
 
     // Shows the window for the login just recorded and applies the access rule.
     void startSession();
@@ -148,5 +151,6 @@ private:
     QPushButton* m_homeButton = nullptr;
     QWidget* m_login = nullptr;
     TForm_about* m_about = nullptr;
+    TForm_sale* m_sale = nullptr;
     bool m_exitConfirmed = false;
 };

@@ -1,0 +1,571 @@
+#include "cashier/tform_sale.h"
+#include "cashier/salelookups.h"
+#include "cashier/ticketgrid.h"
+#include "data/money.h"
+#include "data/session.h"
+#include "data/tform_dm.h"
+#include "ui/dialogs.h"
+#include "ui/formcontrols.h"
+#include "ui/keyfilter.h"
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+using SaleLookups::Goods;
+using Col = TicketGrid::Column;
+
+namespace {
+const QString kNoSuchNumber = QStringLiteral("无此商品编号！");
+const QString kAboveStock = QStringLiteral("销售数量不能大于库存量，请重新输入");
+const QString kBadDiscount = QStringLiteral("你输入的折扣必须在0—1之间（例如0.9表示打九折）");
+const QString kTooLittle = QStringLiteral("收款应该不少于应付货款！");
+const QString kDayFull = QStringLiteral("今天的销售单编号已用完(9999张), 不能再开单!");
+
+Db& db() { return TForm_DM::instance()->db(); }
+
+void say(const QString& text) { Dialogs::get().info(text); }
+
+// A cell's text read as a number; "-", "." and "1.2.3" are none.
+std::optional<double> number(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+std::optional<Money> money(const QString& text)
+{
+    const auto n = number(text);
+    return n ? Money::tryFromDouble(*n) : std::nullopt;
+}
+
+// Ten digits: tickets of 2000 to 2009 are stored without their leading zero.
+QString ticketText(qint64 number) { return QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')); }
+
+QLineEdit* labelled(QHBoxLayout* row, QWidget* parent, const char* name, const QString& label)
+{
+    auto* l = new QLabel(label, parent);
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(label);
+    l->setBuddy(box);
+    row->addWidget(l);
+    row->addWidget(box);
+    return box;
+}
+} // namespace
+
+TForm_sale::TForm_sale(QWidget* parent) : ShopWindow(parent)
+{
+    setObjectName(QStringLiteral("TForm_sale"));
+    setWindowTitle(QStringLiteral("商品销售界面"));
+    buildControls();
+}
+
+void TForm_sale::buildControls()
+{
+    auto* head = new QHBoxLayout;
+    Edit1 = labelled(head, this, "Edit1", QStringLiteral("销售单编号"));
+    Edit1->setEnabled(false);
+    Edit3 = labelled(head, this, "Edit3", QStringLiteral("导购员编号"));
+    Edit3->setMaxLength(9);
+    Label5 = new QLabel(this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setMinimumWidth(120);
+    head->addWidget(Label5);
+    head->addStretch();
+
+    auto* gridLabel = new QLabel(QStringLiteral("商 品 清 单："), this);
+    StringGrid1 = new TicketGrid(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setAccessibleName(gridLabel->text());
+    StringGrid1->setMinimumSize(560, 260);
+    gridLabel->setBuddy(StringGrid1);
+
+    auto* due = new QHBoxLayout;
+    BitBtn4 = Form::button(this, "BitBtn4", QStringLiteral("删除当前选中的记录"));
+    due->addWidget(BitBtn4);
+    due->addStretch();
+    Edit7 = labelled(due, this, "Edit7", QStringLiteral("应收"));
+    Edit7->setReadOnly(true);
+
+    auto* pay = new QHBoxLayout;
+    Edit2 = labelled(pay, this, "Edit2", QStringLiteral("收款"));
+    Edit5 = labelled(pay, this, "Edit5", QStringLiteral("找零"));
+    Edit5->setReadOnly(true);
+    pay->addStretch();
+    BitBtn5 = Form::button(this, "BitBtn5", QStringLiteral("确定付款"));
+    pay->addWidget(BitBtn5);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("新   单"));
+    BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("退   出"));
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addWidget(gridLabel);
+    layout->addWidget(StringGrid1);
+    layout->addLayout(due);
+    layout->addLayout(pay);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    KeyFilter::enterOnly(Edit3)->onEnter([this] { guiderEntered(); });
+    new KeyFilter(Edit2, QStringLiteral("-.0123456789"), QStringLiteral("只能输入数字!"));
+    Edit2->installEventFilter(this);
+    connect(Edit2, &QLineEdit::textChanged, this, &TForm_sale::updateChange);
+    connect(StringGrid1, &TicketGrid::cellEdited, this, [this](int line, int column) {
+        try {
+            editRules(line, column);
+        } catch (const DbError& e) {
+            Dialogs::get().engineError(e.text());
+        }
+    });
+    connect(StringGrid1, &TicketGrid::enterPressed, this, &TForm_sale::enterPressed);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm_sale::deleteClick);
+    connect(BitBtn5, &QPushButton::clicked, this, &TForm_sale::payClick);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { reset(false); });
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm_sale::reject);
+}
+
+// ---------------------------------------------------------------- a new ticket
+
+void TForm_sale::formShow() { reset(false); }
+
+void TForm_sale::reject()
+{
+    reset(true);
+    ShopWindow::reject();
+}
+
+void TForm_sale::reset(bool closing)
+{
+    // The money boxes first: an emptied 收款 is not checked as the focus leaves it.
+    Edit2->clear();
+    Edit7->clear();
+    Edit5->clear();
+    Label5->clear();
+    Edit3->clear();
+    StringGrid1->setLocked(false);
+    BitBtn4->setEnabled(true);
+    BitBtn5->setEnabled(true);
+    showTicketNumber();
+    StringGrid1->clearLines();
+    StringGrid1->setCurrentCell(0, Col::Id);
+    if (closing)
+        StringGrid1->setFocus();
+    else
+        Edit3->setFocus();
+}
+
+// The number shown is a proposal: posting takes the next free one.
+void TForm_sale::showTicketNumber()
+{
+    Edit1->clear();
+    try {
+        if (const auto n = SaleRules::nextTicketNumber(db(), now().date()))
+            Edit1->setText(ticketText(*n));
+    } catch (const DbError&) {
+        say(QStringLiteral("数据库连接失败!"));
+    }
+}
+
+// ---------------------------------------------------------------- ticket entry
+
+void TForm_sale::enterPressed(int line, int column)
+{
+    try {
+        switch (column) {
+        case Col::Id: numberLookup(line); break;
+        case Col::Name: nameLookup(line); break;
+        case Col::Amount: amountAction(line); break;
+        case Col::Discount: discountAction(line); break;
+        default: break;
+        }
+    } catch (const DbError& e) {
+        Dialogs::get().engineError(e.text());
+    }
+    // The cursor stays in a cell open for typing, ready for the next key or scan.
+    if (!StringGrid1->editor())
+        StringGrid1->placeCursor(StringGrid1->currentRow(), StringGrid1->currentColumn());
+}
+
+std::optional<Goods> TForm_sale::goodsOf(int line)
+{
+    bool ok = false;
+    const qint64 id = StringGrid1->text(line, Col::Id).trimmed().toLongLong(&ok);
+    return ok ? SaleLookups::goodsById(db(), id) : std::nullopt;
+}
+
+void TForm_sale::fillLine(int line, const Goods& goods, bool keepDiscount)
+{
+    StringGrid1->setText(line, Col::Name, goods.name);
+    StringGrid1->setText(line, Col::Unit, goods.unit);
+    StringGrid1->setText(line, Col::Price, Money::fromDouble(goods.price).text());
+    if (!keepDiscount)
+        StringGrid1->setText(line, Col::Discount, QString::number(goods.discount, 'f', 2));
+}
+
+// A line whose amount is no number ("-", ".") has no subtotal yet.
+void TForm_sale::computeSubtotal(int line)
+{
+    const auto price = number(StringGrid1->text(line, Col::Price));
+    const auto amount = number(StringGrid1->text(line, Col::Amount));
+    const auto discount = number(StringGrid1->text(line, Col::Discount));
+    StringGrid1->setText(line, Col::Subtotal,
+                         price && amount && discount ? SaleRules::subtotal(*price, *amount, *discount).shortestText()
+                                                     : QString());
+    recomputeTotal();
+}
+
+void TForm_sale::recomputeTotal()
+{
+    Money total;
+    for (int line = 0; line < StringGrid1->rowCount(); ++line) {
+        if (const auto m = money(StringGrid1->text(line, Col::Subtotal)))
+            total = total + *m;
+    }
+    Edit7->setText(total.shortestText());
+    updateChange();
+}
+
+void TForm_sale::appendAndMoveOn(int line)
+{
+    if (line != StringGrid1->lastLine())
+        return;
+    StringGrid1->appendLine();
+    StringGrid1->placeCursor(StringGrid1->lastLine(), Col::Id);
+}
+
+void TForm_sale::numberLookup(int line)
+{
+    TicketGrid* g = StringGrid1;
+    if (g->text(line, Col::Id).trimmed().isEmpty())
+        return g->placeCursor(line, Col::Id);
+    const auto goods = goodsOf(line);
+    if (!goods) {
+        say(kNoSuchNumber);
+        g->setText(line, Col::Id, QString());
+        return g->placeCursor(line, Col::Id);
+    }
+    fillLine(line, *goods);
+    // Not one whole unit in stock: the cashier types the amount.
+    if (goods->storage < 0.999) {
+        g->setText(line, Col::Amount, QString());
+        computeSubtotal(line);
+        return g->placeCursor(line, Col::Amount);
+    }
+    g->setText(line, Col::Amount, QStringLiteral("1"));
+    computeSubtotal(line);
+    appendAndMoveOn(line);
+}
+
+void TForm_sale::nameLookup(int line)
+{
+    TicketGrid* g = StringGrid1;
+    const QString name = g->text(line, Col::Name);
+    if (name.isEmpty())
+        return g->placeCursor(line, Col::Name);
+    const auto goods = SaleLookups::goodsByName(db(), name);
+    if (!goods) {
+        say(QStringLiteral("无此商品！"));
+        g->placeCursor(line, Col::Name);
+        g->setText(line, Col::Name, QString());
+        return;
+    }
+    g->setText(line, Col::Id, QString::number(goods->id));
+    fillLine(line, *goods);
+    if (g->text(line, Col::Amount).isEmpty())
+        return g->placeCursor(line, Col::Amount);
+    computeSubtotal(line);
+    g->appendLine();
+    g->placeCursor(line, Col::Amount);
+}
+
+void TForm_sale::amountAction(int line)
+{
+    TicketGrid* g = StringGrid1;
+    if (g->text(line, Col::Amount).isEmpty())
+        return g->placeCursor(line, Col::Amount);
+    // With goods entered below, Enter moves on to the empty last line.
+    if (g->text(g->lastLine(), Col::Id).isEmpty())
+        return g->placeCursor(g->lastLine(), Col::Id);
+    const auto goods = goodsOf(line);
+    if (!goods) {
+        say(kNoSuchNumber);
+        g->setText(line, Col::Id, QString());
+        return g->placeCursor(line, Col::Id);
+    }
+    fillLine(line, *goods);
+    computeSubtotal(line);
+    appendAndMoveOn(line);
+}
+
+void TForm_sale::discountAction(int line)
+{
+    TicketGrid* g = StringGrid1;
+    if (g->text(line, Col::Discount).trimmed().isEmpty())
+        g->setText(line, Col::Discount, QStringLiteral("1"));
+    const auto discount = number(g->text(line, Col::Discount));
+    if (!discount || *discount > 1 || *discount < 0) {
+        say(kBadDiscount);
+        g->setText(line, Col::Discount, QString());
+        return g->placeCursor(line, Col::Discount);
+    }
+    if (g->text(line, Col::Id).isEmpty())
+        return g->placeCursor(line, Col::Id);
+    if (g->text(line, Col::Amount).isEmpty())
+        return g->placeCursor(line, Col::Amount);
+    const auto goods = goodsOf(line);
+    if (!goods) {
+        say(kNoSuchNumber);
+        g->setText(line, Col::Id, QString());
+        return g->placeCursor(line, Col::Id);
+    }
+    fillLine(line, *goods, true);
+    computeSubtotal(line);
+    appendAndMoveOn(line);
+}
+
+// Runs on every change the user makes to a cell. A line that cannot be
+// priced (an amount still being typed, "-") loses its subtotal, so the
+// total due never counts a stale one.
+void TForm_sale::editRules(int line, int column)
+{
+    TicketGrid* g = StringGrid1;
+    const QString amount = g->text(line, Col::Amount).trimmed();
+    if (column == Col::Amount && (amount.isEmpty() || amount == QLatin1String("-"))) {
+        g->setText(line, Col::Subtotal, QString());
+        return recomputeTotal();
+    }
+    const bool complete = !g->text(line, Col::Amount).isEmpty() && !g->text(line, Col::Price).isEmpty()
+        && !g->text(line, Col::Discount).isEmpty() && !g->text(line, Col::Id).isEmpty();
+    if (!complete)
+        return recomputeTotal();
+    const auto goods = goodsOf(line);
+    const auto sold = number(amount);
+    if (goods && sold && *sold > goods->storage) {
+        say(kAboveStock);
+        g->setText(line, Col::Amount, QString());
+        return computeSubtotal(line);
+    }
+    const auto discount = number(g->text(line, Col::Discount));
+    if (discount && (*discount > 1 || *discount < 0)) {
+        say(kBadDiscount);
+        g->setText(line, Col::Discount, QString());
+        g->placeCursor(line, Col::Discount);
+        return computeSubtotal(line);
+    }
+    computeSubtotal(line);
+}
+
+void TForm_sale::guiderEntered()
+{
+    const QString id = Edit3->text().trimmed();
+    if (!id.isEmpty()) {
+        std::optional<QString> name;
+        try {
+            name = SaleLookups::guiderName(db(), id);
+        } catch (const DbError& e) {
+            return Dialogs::get().engineError(e.text());
+        }
+        if (!name) {
+            Edit3->clear();
+            Edit3->setFocus();
+            return say(QStringLiteral("该导购员不存在！"));
+        }
+        Label5->setText(*name);
+    } else {
+        Label5->setText(QStringLiteral("无导购员"));
+    }
+    cursorToGrid(StringGrid1->lastLine(), Col::Id);
+}
+
+void TForm_sale::deleteClick()
+{
+    if (!Dialogs::get().question(QStringLiteral("系统提示"), QStringLiteral("确定要删除该条记录?")))
+        return;
+    StringGrid1->deleteLine(qMax(0, StringGrid1->currentRow()));
+    recomputeTotal();
+}
+
+void TForm_sale::cursorToGrid(int line, int column)
+{
+    StringGrid1->setFocus();
+    StringGrid1->placeCursor(line, column);
+}
+
+// ---------------------------------------------------------------- payment
+
+void TForm_sale::updateChange()
+{
+    const QString received = Edit2->text().trimmed();
+    if (received.isEmpty() || Edit7->text().trimmed().isEmpty() || received == QLatin1String("-"))
+        return;
+    const auto paid = money(received), due = money(Edit7->text());
+    if (paid && due)
+        Edit5->setText(SaleRules::change(*paid, *due).shortestText());
+}
+
+bool TForm_sale::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit2 && event->type() == QEvent::FocusOut) {
+        // A message box or a menu in front is not leaving the box.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            receivedLeft();
+    }
+    return ShopWindow::eventFilter(watched, event);
+}
+
+// 收款 cannot be left holding less than the total due.
+bool TForm_sale::receivedLeft()
+{
+    if (Edit2->text().trimmed().isEmpty() || Edit7->text().trimmed().isEmpty())
+        return true;
+    const auto paid = money(Edit2->text()), due = money(Edit7->text());
+    if (paid && due && *paid >= *due)
+        return true;
+    refuseReceived();
+    return false;
+}
+
+void TForm_sale::refuseReceived()
+{
+    say(kTooLittle);
+    Edit2->clear();
+    Edit5->clear();
+    Edit2->setFocus();
+}
+
+void TForm_sale::payClick()
+{
+    StringGrid1->endEditing();
+    if (!ticketEntered() || !dropEmptyLines())
+        return;
+    const auto lines = readLines();
+    if (!lines || !receivedEnough(*lines) || !returnsConfirmed(*lines))
+        return;
+    post(*lines);
+}
+
+bool TForm_sale::ticketEntered()
+{
+    TicketGrid* g = StringGrid1;
+    if (g->rowCount() == 1 && g->text(0, Col::Id).trimmed().isEmpty()) {
+        say(QStringLiteral("您还没有输入要购买的商品!"));
+        cursorToGrid(g->lastLine(), Col::Id);
+        return false;
+    }
+    if (g->rowCount() == 1 && g->text(0, Col::Amount).trimmed().isEmpty()) {
+        say(QStringLiteral("您还没有输入商品数量!"));
+        cursorToGrid(g->lastLine(), Col::Amount);
+        return false;
+    }
+    if (Edit2->text().trimmed().isEmpty()) {
+        say(QStringLiteral("还没有收款!"));
+        Edit2->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// Lines without goods or amount are not posted; the rest are renumbered.
+bool TForm_sale::dropEmptyLines()
+{
+    const QList<SaleRules::LineText> kept = SaleRules::withoutEmptyLines(StringGrid1->lines());
+    if (kept.size() != StringGrid1->rowCount())
+        StringGrid1->setLines(kept);
+    recomputeTotal();
+    if (kept.isEmpty()) {
+        cursorToGrid(0, Col::Id);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QList<SaleRules::Line>> TForm_sale::readLines()
+{
+    int bad = 0;
+    auto lines = SaleRules::readLines(StringGrid1->lines(), &bad);
+    if (!lines) {
+        say(QStringLiteral("第%1行: 商品编号、数量或折扣不是有效的数字, 请改正后再付款!").arg(bad));
+        cursorToGrid(bad - 1, Col::Amount);
+    }
+    return lines;
+}
+
+// The ticket may have changed since 收款 was typed: it is checked again
+// against the total of the lines about to be posted.
+bool TForm_sale::receivedEnough(const QList<SaleRules::Line>& lines)
+{
+    Money due;
+    for (const SaleRules::Line& l : lines)
+        due = due + l.subtotal;
+    Edit7->setText(due.shortestText());
+    const auto paid = money(Edit2->text());
+    if (!paid || *paid < due) {
+        refuseReceived();
+        return false;
+    }
+    updateChange();
+    return true;
+}
+
+bool TForm_sale::returnsConfirmed(const QList<SaleRules::Line>& lines)
+{
+    for (const SaleRules::Line& l : lines) {
+        if (l.amount < 0 && !Dialogs::get().question(QStringLiteral("系统提示"), QStringLiteral("数量为负，确认要退货?")))
+            return false;
+    }
+    return true;
+}
+
+// The ticket is stored whole or not at all; after a refusal or an engine
+// error it stays on screen as it was, and paying again posts it once.
+void TForm_sale::post(const QList<SaleRules::Line>& lines)
+{
+    const SaleRules::Ticket ticket{lines, Edit3->text().trimmed(), Session::current().userName};
+    SaleRules::Posted posted;
+    try {
+        posted = SaleRules::post(db(), ticket, now());
+    } catch (const DbError& e) {
+        return Dialogs::get().engineError(e.text());
+    }
+    if (posted.outcome != SaleRules::Posted::Outcome::Stored)
+        return refused(posted);
+    // Another terminal may have taken the number shown meanwhile.
+    Edit1->setText(ticketText(posted.number));
+    StringGrid1->setLocked(true);
+    BitBtn4->setEnabled(false);
+    BitBtn5->setEnabled(false);
+    say(QStringLiteral("销售成功！"));
+    // The receipt is made from the ticket just stored (its lines are in tempsale).
+    emit ticketPosted(posted.number);
+}
+
+void TForm_sale::refused(const SaleRules::Posted& posted)
+{
+    using O = SaleRules::Posted::Outcome;
+    switch (posted.outcome) {
+    case O::OutOfStock:
+    case O::NoSuchGoods: // gone since it was entered: no stock to sell from
+        say(QStringLiteral("第%1行: %2").arg(posted.line).arg(kAboveStock));
+        return cursorToGrid(posted.line - 1, Col::Amount);
+    case O::NothingToReturn:
+        say(QStringLiteral("没有销售记录,不能退货!"));
+        return cursorToGrid(posted.line - 1, Col::Amount);
+    case O::DayFull:
+        return say(kDayFull);
+    case O::Stored:
+    case O::NoLines:
+        return;
+    }
+}

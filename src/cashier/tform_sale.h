@@ -1,0 +1,86 @@
+#pragma once
+#include "cashier/salerules.h"
+#include "ui/shopwindow.h"
+#include <QDateTime>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TicketGrid;
+namespace SaleLookups {
+struct Goods;
+}
+
+// "商品销售界面": the front desk. One ticket at a time is typed into the
+// grid, paid and posted whole; every showing starts a new ticket.
+class TForm_sale : public ShopWindow {
+    Q_OBJECT
+public:
+    explicit TForm_sale(QWidget* parent = nullptr);
+
+    // The clock the ticket is numbered and dated by (tests set another day).
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+signals:
+    // A ticket was stored under this number; its lines are in tempsale. The
+    // receipt is printed from here.
+    void ticketPosted(qint64 number);
+
+public slots:
+    void reject() override; // "退   出", the close box and Escape
+
+protected:
+    void formShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void reset(bool closing);
+    void showTicketNumber();
+
+    // Ticket entry
+    void enterPressed(int line, int column);
+    void numberLookup(int line);
+    void nameLookup(int line);
+    void amountAction(int line);
+    void discountAction(int line);
+    void editRules(int line, int column);
+    std::optional<SaleLookups::Goods> goodsOf(int line);
+    void fillLine(int line, const SaleLookups::Goods& goods, bool keepDiscount = false);
+    void computeSubtotal(int line);
+    void appendAndMoveOn(int line);
+    void recomputeTotal();
+    void guiderEntered();
+    void deleteClick();
+
+    // Payment
+    void updateChange();
+    bool receivedLeft();
+    void refuseReceived();
+    void payClick();
+    bool ticketEntered();
+    bool dropEmptyLines();
+    std::optional<QList<SaleRules::Line>> readLines();
+    bool receivedEnough(const QList<SaleRules::Line>& lines);
+    bool returnsConfirmed(const QList<SaleRules::Line>& lines);
+    void post(const QList<SaleRules::Line>& lines);
+    void refused(const SaleRules::Posted& posted);
+    void cursorToGrid(int line, int column);
+
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
+    QLineEdit* Edit1;
+    QLineEdit* Edit3;
+    QLabel* Label5;
+    TicketGrid* StringGrid1;
+    QPushButton* BitBtn4;
+    QLineEdit* Edit7;
+    QLineEdit* Edit2;
+    QLineEdit* Edit5;
+    QPushButton* BitBtn5;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    Clock m_clock;
+};

@@ -1,0 +1,353 @@
+#include "cashier/ticketgrid.h"
+#include "ui/dialogs.h"
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QValidator>
+
+namespace {
+
+bool digit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool latinLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+// The characters the grid takes at all; anything else is dropped unseen.
+bool gridChar(QChar c) { return digit(c) || latinLetter(c) || c == u'-' || c == u'.'; }
+
+enum class Verdict { Pass, Drop, Refuse };
+
+Verdict verdict(int column, QChar c)
+{
+    switch (column) {
+    case TicketGrid::Id:
+        if (digit(c))
+            return Verdict::Pass;
+        return gridChar(c) ? Verdict::Refuse : Verdict::Drop;
+    case TicketGrid::Name:
+        // Registered names are mostly Chinese: letters of other scripts are
+        // taken too, or such goods could never be found by name.
+        return gridChar(c) || (c.unicode() >= 0x80 && c.isLetterOrNumber()) ? Verdict::Pass : Verdict::Drop;
+    case TicketGrid::Amount:
+        return digit(c) || c == u'-' || c == u'.' ? Verdict::Pass : Verdict::Refuse;
+    case TicketGrid::Discount:
+        return digit(c) || c == u'.' ? Verdict::Pass : Verdict::Refuse;
+    default:
+        return Verdict::Drop; // 序号, 单位, 单价 and 小计 are the program's
+    }
+}
+
+// The verdict on a key: keys without a printable character (backspace,
+// arrows, Tab, Escape) and shortcuts pass; of several characters, the worst counts.
+Verdict verdict(int column, const QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))
+        return Verdict::Pass;
+    const QString text = key->text();
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return Verdict::Pass;
+    Verdict worst = Verdict::Pass;
+    for (const QChar c : text) {
+        const Verdict v = verdict(column, c);
+        if (v == Verdict::Refuse)
+            return v;
+        if (v == Verdict::Drop)
+            worst = v;
+    }
+    return worst;
+}
+
+QString refusal(int column)
+{
+    switch (column) {
+    case TicketGrid::Id: return QStringLiteral("编号只能为数字!");
+    case TicketGrid::Amount: return QStringLiteral("数量只能为数字!");
+    default: return QStringLiteral("折扣只能为数字和小数点!");
+    }
+}
+
+// Applies a key's verdict; true when the key goes no further.
+bool screened(int column, const QKeyEvent* key)
+{
+    switch (verdict(column, key)) {
+    case Verdict::Pass:
+        return false;
+    case Verdict::Refuse:
+        Dialogs::get().info(refusal(column));
+        return true;
+    case Verdict::Drop:
+        return true;
+    }
+    return true;
+}
+
+bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+// Holds pasted or dropped text to the characters that may be typed.
+class CellValidator : public QValidator {
+public:
+    CellValidator(int column, QObject* parent) : QValidator(parent), m_column(column) {}
+    State validate(QString& input, int&) const override
+    {
+        for (const QChar c : input) {
+            if (verdict(m_column, c) != Verdict::Pass)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    int m_column;
+};
+
+const char* const kCell = "ticketCell";
+
+QModelIndex cellOf(const QObject* editor) { return editor->property(kCell).value<QPersistentModelIndex>(); }
+
+} // namespace
+
+// Makes the cell editors and screens every key typed into them.
+class TicketCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TicketCellDelegate(TicketGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* e = new QLineEdit(parent);
+        e->setFrame(false);
+        e->setProperty(kCell, QVariant::fromValue(QPersistentModelIndex(index)));
+        // Names keep the characters they were registered with: only the
+        // number columns are held to their characters when text is pasted.
+        if (index.column() != TicketGrid::Name)
+            e->setValidator(new CellValidator(index.column(), e));
+        TicketGrid* grid = m_grid;
+        QObject::connect(e, &QLineEdit::textEdited, grid, [grid, e](const QString& text) { grid->typed(cellOf(e), text); });
+        grid->editorOpened(e);
+        return e;
+    }
+
+    // A cell changed by the program shows in its open editor; the same text
+    // is not set again, so the caret stays where the user left it.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* e = static_cast<QLineEdit*>(editor);
+        const QString text = index.data().toString();
+        if (e->text() != text)
+            e->setText(text);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        m_grid->finished(index);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (isEnter(key)) {
+                m_grid->enterIn(editor, cellOf(editor));
+                return true;
+            }
+            if (screened(cellOf(editor).column(), key))
+                return true;
+        }
+        // A message box or a menu in front is not leaving the cell: the
+        // editor stays open for the typing to go on.
+        if (editor && event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TicketGrid* m_grid;
+};
+
+TicketGrid::TicketGrid(QWidget* parent) : QTableWidget(0, ColumnCount, parent)
+{
+    setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("商品编号"), QStringLiteral("商品名称"),
+                               QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("数量"),
+                               QStringLiteral("折扣"), QStringLiteral("小计")});
+    const int widths[ColumnCount] = {45, 71, 96, 64, 64, 64, 64, 64};
+    for (int c = 0; c < ColumnCount; ++c)
+        setColumnWidth(c, widths[c]);
+    verticalHeader()->hide();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(true);
+    setItemDelegate(new TicketCellDelegate(this));
+    setLocked(false);
+    clearLines();
+}
+
+bool TicketGrid::editable(int column)
+{
+    return column == Id || column == Name || column == Amount || column == Discount;
+}
+
+QString TicketGrid::text(int line, int column) const
+{
+    const QTableWidgetItem* i = item(line, column);
+    return i ? i->text() : QString();
+}
+
+void TicketGrid::setText(int line, int column, const QString& text)
+{
+    if (QTableWidgetItem* i = item(line, column))
+        i->setText(text);
+}
+
+void TicketGrid::appendLine()
+{
+    const int line = rowCount();
+    insertRow(line);
+    for (int c = 0; c < ColumnCount; ++c) {
+        auto* i = new QTableWidgetItem;
+        if (!editable(c))
+            i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        setItem(line, c, i);
+    }
+    setText(line, No, QString::number(line + 1));
+}
+
+void TicketGrid::numberLines()
+{
+    for (int line = 0; line < rowCount(); ++line)
+        setText(line, No, QString::number(line + 1));
+}
+
+void TicketGrid::deleteLine(int line)
+{
+    endEditing();
+    if (rowCount() > 1) {
+        removeRow(line);
+        numberLines();
+        return;
+    }
+    for (int c = Id; c < ColumnCount; ++c)
+        setText(0, c, QString());
+}
+
+void TicketGrid::clearLines()
+{
+    endEditing();
+    setRowCount(0);
+    appendLine();
+}
+
+QList<SaleRules::LineText> TicketGrid::lines() const
+{
+    QList<SaleRules::LineText> out;
+    for (int l = 0; l < rowCount(); ++l)
+        out << SaleRules::LineText{text(l, Id),     text(l, Name),     text(l, Unit),    text(l, Price),
+                                   text(l, Amount), text(l, Discount), text(l, Subtotal)};
+    return out;
+}
+
+void TicketGrid::setLines(const QList<SaleRules::LineText>& lines)
+{
+    clearLines();
+    for (int l = 0; l < lines.size(); ++l) {
+        if (l > 0)
+            appendLine();
+        const SaleRules::LineText& t = lines[l];
+        const QString cells[] = {t.merchandiseId, t.name, t.unit, t.price, t.amount, t.discount, t.subtotal};
+        for (int c = Id; c < ColumnCount; ++c)
+            setText(l, c, cells[c - Id]);
+    }
+}
+
+void TicketGrid::placeCursor(int line, int column)
+{
+    if (!isEnabled())
+        return;
+    setCurrentCell(line, column);
+    if (editable(column))
+        edit(currentIndex());
+    else
+        setFocus();
+}
+
+void TicketGrid::endEditing()
+{
+    if (QLineEdit* e = editor())
+        closeEditor(e, QAbstractItemDelegate::NoHint);
+}
+
+QLineEdit* TicketGrid::editor() const { return m_editor && !m_editor->isHidden() ? m_editor.data() : nullptr; }
+
+void TicketGrid::setLocked(bool locked)
+{
+    endEditing();
+    setEnabled(!locked);
+    setEditTriggers(locked ? QAbstractItemView::NoEditTriggers
+                           : QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+                                 | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+}
+
+void TicketGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == m_editor)
+        m_editor = nullptr;
+    QTableWidget::closeEditor(editor, hint);
+}
+
+// A key on the grid itself, no cell being edited: it is screened before it
+// may open the cell's editor, and Enter acts as it does in an open cell.
+void TicketGrid::keyPressEvent(QKeyEvent* event)
+{
+    const int column = currentColumn();
+    if (isEnter(event)) {
+        if (currentRow() >= 0 && editable(column))
+            emit enterPressed(currentRow(), column);
+        return;
+    }
+    if (screened(column, event))
+        return;
+    QTableWidget::keyPressEvent(event);
+}
+
+void TicketGrid::typed(const QModelIndex& cell, const QString& text)
+{
+    if (!cell.isValid())
+        return;
+    setText(cell.row(), cell.column(), text);
+    report(cell.row(), cell.column());
+}
+
+void TicketGrid::finished(const QModelIndex& cell)
+{
+    if (cell.isValid())
+        report(cell.row(), cell.column());
+}
+
+void TicketGrid::enterIn(QLineEdit* editor, const QModelIndex& cell)
+{
+    if (!cell.isValid())
+        return;
+    const int line = cell.row(), column = cell.column();
+    QPointer<QLineEdit> open(editor);
+    commitData(editor); // the final text's edit rules
+    if (open && !open->isHidden())
+        closeEditor(open, QAbstractItemDelegate::NoHint);
+    emit enterPressed(line, column);
+}
+
+// The window's edit rules may change cells or show a message; a cell that
+// closes meanwhile does not start them again.
+void TicketGrid::report(int line, int column)
+{
+    if (m_reporting)
+        return;
+    m_reporting = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_reporting};
+    emit cellEdited(line, column);
+}
