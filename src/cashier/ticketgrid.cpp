@@ -266,11 +266,11 @@ void TicketGrid::placeCursor(int line, int column)
 {
     if (!isEnabled())
         return;
-    setCurrentCell(line, column);
-    if (editable(column))
-        edit(currentIndex());
-    else
+    setCurrentCell(line, column); // closes the editor of another cell
+    if (!editable(column))
         setFocus();
+    else if (!editor())
+        edit(currentIndex());
 }
 
 void TicketGrid::endEditing()
