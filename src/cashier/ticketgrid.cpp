@@ -120,7 +120,8 @@ public:
         if (index.column() != TicketGrid::Name)
             e->setValidator(new CellValidator(index.column(), e));
         TicketGrid* grid = m_grid;
-        QObject::connect(e, &QLineEdit::textEdited, grid, [grid, e](const QString& text) { grid->typed(cellOf(e), text); });
+        // textChanged, not textEdited: text put in by an assistive tool counts as typed.
+        QObject::connect(e, &QLineEdit::textChanged, grid, [grid, e](const QString& text) { grid->typed(cellOf(e), text); });
         grid->editorOpened(e);
         return e;
     }
@@ -314,7 +315,8 @@ void TicketGrid::keyPressEvent(QKeyEvent* event)
 
 void TicketGrid::typed(const QModelIndex& cell, const QString& text)
 {
-    if (!cell.isValid())
+    // The same text is the program's own change, passed on to the editor.
+    if (!cell.isValid() || this->text(cell.row(), cell.column()) == text)
         return;
     setText(cell.row(), cell.column(), text);
     report(cell.row(), cell.column());

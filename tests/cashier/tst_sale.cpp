@@ -633,15 +633,19 @@ private slots:
     void notANumber_data()
     {
         QTest::addColumn<QString>("amount");
-        QTest::newRow("minus") << QStringLiteral("-");
-        QTest::newRow("point") << QStringLiteral(".");
-        QTest::newRow("two points") << QStringLiteral("1.2.3");
-        QTest::newRow("minus point") << QStringLiteral("-.");
+        QTest::addColumn<bool>("assistive");
+        QTest::newRow("minus") << QStringLiteral("-") << false;
+        QTest::newRow("point") << QStringLiteral(".") << false;
+        QTest::newRow("two points") << QStringLiteral("1.2.3") << false;
+        QTest::newRow("minus point") << QStringLiteral("-.") << false;
+        QTest::newRow("letters, from an assistive tool") << QStringLiteral("abc") << true;
+        QTest::newRow("nan, from an assistive tool") << QStringLiteral("nan") << true;
     }
-    // Typed past the key rules, an amount that is no number is never posted.
+    // Past the key rules, an amount that is no number is never posted.
     void notANumber()
     {
         QFETCH(QString, amount);
+        QFETCH(bool, assistive);
         TestStore store;
         Db& db = store.db();
         fill(db);
@@ -651,7 +655,14 @@ private slots:
         w.toGrid();
         w.scan(QStringLiteral("1001002"));
         w.scan(QStringLiteral("1001001"));
-        w.replaceAmount(1, amount);
+        if (assistive) {
+            w.grid->setCurrentCell(1, Amount);
+            W::key(w.grid, Qt::Key_F2);
+            W::assistiveInput(w.editor(), amount);
+            w.grid->setCurrentCell(1, Id);
+        } else {
+            w.replaceAmount(1, amount);
+        }
         QCOMPARE(w.cell(1, Amount), amount);
         QVERIFY(w.cell(1, Subtotal).isEmpty());
         QCOMPARE(w.due->text(), QStringLiteral("7.5"));
