@@ -426,15 +426,13 @@ bool TForm_sale::eventFilter(QObject* watched, QEvent* event)
 }
 
 // 收款 cannot be left holding less than the total due.
-bool TForm_sale::receivedLeft()
+void TForm_sale::receivedLeft()
 {
     if (Edit2->text().trimmed().isEmpty() || Edit7->text().trimmed().isEmpty())
-        return true;
+        return;
     const auto paid = money(Edit2->text()), due = money(Edit7->text());
-    if (paid && due && *paid >= *due)
-        return true;
-    refuseReceived();
-    return false;
+    if (!paid || !due || *paid < *due)
+        refuseReceived();
 }
 
 void TForm_sale::refuseReceived()

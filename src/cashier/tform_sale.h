@@ -57,7 +57,7 @@ private:
 
     // Payment
     void updateChange();
-    bool receivedLeft();
+    void receivedLeft();
     void refuseReceived();
     void payClick();
     bool ticketEntered();
