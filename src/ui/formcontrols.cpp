@@ -34,3 +34,10 @@ void Form::replaceItems(QComboBox* box, const QStringList& items)
     box->setCurrentIndex(-1);
     box->setEditText(typed);
 }
+
+void Form::markRequired(QWidget* box)
+{
+    for (QLabel* l : box->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (l->buddy() == box)
+            l->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+}

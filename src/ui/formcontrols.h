@@ -42,6 +42,9 @@ T* field(QGridLayout* grid, const char* name, const QString& label, int maxLengt
     return box;
 }
 
+// Shows the label of a box in red: the box must be filled.
+void markRequired(QWidget* box);
+
 // An editable list of grid numbers in the next row of `grid`. Neither
 // completion nor Enter changes what was typed: the list only offers.
 QComboBox* gridBox(QGridLayout* grid, const char* name, const QString& label);
