@@ -12,6 +12,7 @@
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
 #include "data/tform_dm.h"
+#include "goods/tform_registergoods.h"
 #include "grids/tform_initgrid.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
@@ -586,6 +587,12 @@ void TForm_main::saleClick()
     }
 }
 
+void TForm_main::registerGoodsClick()
+{
+    TForm_registergoods w(this);
+    w.exec();
+}
+
 // The functions below open windows that are added with their own subsystems.
 void TForm_main::loginLogClick() {}
 void TForm_main::printerSettingClick() {}
@@ -596,7 +603,6 @@ void TForm_main::updateGridClick() {}
 void TForm_main::updateClientClick() {}
 void TForm_main::updateHireClick() {}
 void TForm_main::balanceClick() {}
-void TForm_main::registerGoodsClick() {}
 void TForm_main::updateGoodsClick() {}
 void TForm_main::restockAlertClick() {}
 void TForm_main::restockClick() {}

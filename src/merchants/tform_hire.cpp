@@ -2,14 +2,12 @@
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
-#include "ui/lookuptrigger.h"
-#include "data/identifiers.h"
 #include "data/money.h"
 #include "data/tform_dm.h"
 #include "merchants/hirerules.h"
+#include "merchants/merchantboxes.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,8 +18,6 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <optional>
 
 namespace {
 const QString kOpenFailed = QStringLiteral("打开数据表失败！");
@@ -33,22 +29,6 @@ QDateEdit* datePicker(QGridLayout* grid, const char* name, const QString& label)
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return d;
-}
-
-void setQuietly(QLineEdit* edit, const QString& text)
-{
-    const QSignalBlocker quiet(edit);
-    edit->setText(text);
-}
-
-// A merchant number as typed: one to five digits, blanks around allowed.
-std::optional<qint64> merchantNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    if (t.isEmpty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), digit))
-        return std::nullopt;
-    return t.toLongLong();
 }
 }
 
@@ -68,20 +48,13 @@ void TForm_hire::buildControls()
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* merchant = new QGridLayout(GroupBox1);
     Edit1 = Form::field<QLineEdit>(merchant, "Edit1", QStringLiteral("商家编号:"));
-    // Merchant numbers have five digits. The cap stays above that: at five,
-    // a pasted "000033" would be cut to "00003", another merchant's number.
-    Edit1->setMaxLength(10);
     Edit2 = Form::field<QLineEdit>(merchant, "Edit2", QStringLiteral("商家姓名:"));
     Edit3 = Form::field<QLineEdit>(merchant, "Edit3", QStringLiteral("身份证号:"));
 
     GroupBox2 = new QGroupBox(QStringLiteral("租铺信息"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     auto* lease = new QGridLayout(GroupBox2);
-    ComboBox1 = Form::field<QComboBox>(lease, "ComboBox1", QStringLiteral("铺    号:"));
-    ComboBox1->setEditable(true);
-    // Neither completion nor Enter may change what was typed: the list only offers.
-    ComboBox1->setCompleter(nullptr);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1 = Form::gridBox(lease, "ComboBox1", QStringLiteral("铺    号:"));
     Edit5 = Form::field<QLineEdit>(lease, "Edit5", QStringLiteral("租  金:"));
     Edit5->setReadOnly(true); // the grid's monthly rent, for reference
     Edit4 = Form::field<QLineEdit>(lease, "Edit4", QStringLiteral("应付租金："));
@@ -97,8 +70,7 @@ void TForm_hire::buildControls()
     KeyFilter::enterOnly(Edit2)->enterMovesTo(ComboBox1);
     KeyFilter::enterOnly(Edit3)->enterMovesTo(ComboBox1);
     KeyFilter::digits(Edit4, numbersOnly)->enterMovesTo(DateTimePicker1);
-    new LookupTrigger(Edit1, 5, [this](const QString& text) { lookUpNumber(text); });
-    connect(Edit2, &QLineEdit::textChanged, this, &TForm_hire::lookUpName);
+    m_merchant = new MerchantBoxes(Edit1, Edit2, Edit3, ComboBox1);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm_hire::gridChosen);
 
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("确   定"));
@@ -136,64 +108,19 @@ void TForm_hire::formShow()
 bool TForm_hire::loadVacantGrids()
 {
     Dataset& grids = TForm_DM::instance()->dataset(kGridQuery);
-    const QSignalBlocker quiet(ComboBox1);
-    const QString typed = ComboBox1->currentText();
-    ComboBox1->clear();
     try {
         grids.setSql(HireRules::vacantGridsSql(), {HireRules::vacantState()});
         grids.open(TForm_DM::instance()->db());
     } catch (const DbError&) {
-        ComboBox1->setEditText(typed);
+        Form::replaceItems(ComboBox1, {});
         return false;
     }
     const ResultSet& rows = grids.rows();
+    QStringList ids;
     for (int i = 0; i < rows.rowCount(); ++i)
-        ComboBox1->addItem(QString::number(rows.integer(i, QStringLiteral("id"))));
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(typed);
+        ids << QString::number(rows.integer(i, QStringLiteral("id")));
+    Form::replaceItems(ComboBox1, ids);
     return true;
-}
-
-// A failing store in a merchant lookup ends the program, as everywhere else.
-void TForm_hire::lookupFailed()
-{
-    Dialogs::get().titled(QStringLiteral("数据库连接错误"), QStringLiteral("请与管理员联系。"));
-    QCoreApplication::exit(1);
-}
-
-void TForm_hire::lookUpNumber(const QString& text)
-{
-    std::optional<HireRules::MerchantInfo> merchant;
-    try {
-        merchant = HireRules::merchantByNumber(TForm_DM::instance()->db(), text.toLongLong());
-    } catch (const DbError&) {
-        return lookupFailed();
-    }
-    if (!merchant) {
-        Dialogs::get().info(QStringLiteral("输入的编号不存在,请确认后再输入，或者选用其他的方式"));
-        Edit1->setFocus();
-        return;
-    }
-    setQuietly(Edit2, merchant->name);
-    setQuietly(Edit3, merchant->idCard);
-    ComboBox1->setFocus();
-}
-
-void TForm_hire::lookUpName(const QString& text)
-{
-    if (text.isEmpty())
-        return;
-    std::optional<HireRules::MerchantInfo> merchant;
-    try {
-        merchant = HireRules::merchantByName(TForm_DM::instance()->db(), text);
-    } catch (const DbError&) {
-        return lookupFailed();
-    }
-    if (!merchant)
-        return;
-    setQuietly(Edit1, Ids::merchantText(merchant->id));
-    setQuietly(Edit3, merchant->idCard);
-    ComboBox1->setFocus();
 }
 
 void TForm_hire::gridChosen(const QString& text)
@@ -248,7 +175,7 @@ void TForm_hire::bitBtn1Click()
     lease.grid = ComboBox1->currentText().trimmed().toLongLong(&ok);
     if (!ok)
         return dialogs.info(noGrid);
-    const std::optional<qint64> merchant = merchantNumber(Edit1->text());
+    const std::optional<qint64> merchant = m_merchant->number();
     if (!merchant)
         return dialogs.info(noMerchant);
     lease.merchant = *merchant;
@@ -287,8 +214,7 @@ void TForm_hire::bitBtn1Click()
 
 void TForm_hire::clearMerchant()
 {
-    for (QLineEdit* e : {Edit1, Edit2, Edit3})
-        setQuietly(e, QString());
+    m_merchant->clear();
     const QSignalBlocker quiet(ComboBox1);
     ComboBox1->setEditText(QString());
 }

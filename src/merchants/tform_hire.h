@@ -7,6 +7,7 @@ class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class MerchantBoxes;
 
 // Rents vacant grids to a registered merchant, found by number or by name.
 // After each lease the merchant stays filled in, so several grids can be
@@ -22,9 +23,6 @@ protected:
 private:
     void buildControls();
     bool loadVacantGrids();
-    void lookUpNumber(const QString& text);
-    void lookUpName(const QString& text);
-    void lookupFailed();
     void gridChosen(const QString& text);
     void bitBtn1Click();
     void bitBtn2Click();
@@ -46,4 +44,5 @@ private:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
+    MerchantBoxes* m_merchant;
 };

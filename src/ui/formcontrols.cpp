@@ -1,4 +1,5 @@
 #include "ui/formcontrols.h"
+#include <QSignalBlocker>
 
 QPushButton* Form::button(QWidget* parent, const char* name, const QString& caption)
 {
@@ -13,4 +14,30 @@ void Form::hideTyping(QLineEdit* edit)
 {
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+}
+
+QComboBox* Form::gridBox(QGridLayout* grid, const char* name, const QString& label)
+{
+    auto* box = field<QComboBox>(grid, name, label);
+    box->setEditable(true);
+    box->setCompleter(nullptr);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    return box;
+}
+
+void Form::replaceItems(QComboBox* box, const QStringList& items)
+{
+    const QSignalBlocker quiet(box);
+    const QString typed = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(typed);
+}
+
+void Form::markRequired(QWidget* box)
+{
+    for (QLabel* l : box->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (l->buddy() == box)
+            l->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
 }

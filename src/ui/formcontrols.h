@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,5 +41,16 @@ T* field(QGridLayout* grid, const char* name, const QString& label, int maxLengt
     grid->addWidget(box, row, 1);
     return box;
 }
+
+// Shows the label of a box in red: the box must be filled.
+void markRequired(QWidget* box);
+
+// An editable list of grid numbers in the next row of `grid`. Neither
+// completion nor Enter changes what was typed: the list only offers.
+QComboBox* gridBox(QGridLayout* grid, const char* name, const QString& label);
+
+// Replaces the list of an editable box without a change signal; the typed
+// text stays as it was.
+void replaceItems(QComboBox* box, const QStringList& items);
 
 } // namespace Form

@@ -64,7 +64,8 @@ private slots:
         store.dataModule();
         TForm_main w;
         const std::pair<const char*, const char*> items[] = {
-            {"铺位初始化", "初始化店铺格局"}, {"商家注册", "商家注册"}, {"办理租铺业务", "办理租铺业务"}};
+            {"铺位初始化", "初始化店铺格局"}, {"商家注册", "商家注册"}, {"办理租铺业务", "办理租铺业务"},
+            {"商品入店登记", "商品入店登记"}};
         for (const auto& [item, caption] : items) {
             FakeDialogs fake;
             if (QString::fromUtf8(item) == QStringLiteral("铺位初始化"))
