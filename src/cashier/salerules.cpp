@@ -1,5 +1,6 @@
 #include "cashier/salerules.h"
 #include "data/identifiers.h"
+#include <cmath>
 
 namespace SaleRules {
 
@@ -39,7 +40,8 @@ std::optional<double> number(const QString& text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    // "nan" and "inf" read as numbers too, but no line holds them.
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 }
 
