@@ -15,6 +15,7 @@
 #include "data/sqlcipherdb.h"
 #include "data/tform_dm.h"
 #include "data/timezone.h"
+#include "storegen.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,30 +49,17 @@ struct BareStepping : RowSink {
     void endRow() override { ++rows; }
 };
 
-void fill(Db& db, int rows)
+// Sale lines as the cashier posts them (storegen): 10,000 a day, four a
+// ticket, over 500 goods of 40 merchants.
+StoreGen::Sizes sizesFor(int rows)
 {
-    const bool pg = db.engine() == Engine::Postgres;
-    Transaction t(db);
-    for (int g = 0; g < 500; ++g) {
-        const qint64 id = 1001001 + g;
-        db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price) VALUES (?, ?, ?)"),
-                {id, QStringLiteral("商品%1号").arg(g), 9.9 + g % 7});
-        db.exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (?, ?)"), {1 + g % 40, id});
-    }
-    for (int c = 1; c <= 40; ++c)
-        db.exec(QStringLiteral("INSERT INTO client (id, \"name\") VALUES (?, ?)"), {c, QStringLiteral("商家%1").arg(c)});
-    // The lines are made by the engine itself: three lines a ticket, 500 goods.
-    const QString series = pg ? QStringLiteral("SELECT i - 1 AS n FROM generate_series(1, ?) AS s(i)")
-                              : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s WHERE n + 1 < ?) "
-                                               "SELECT n FROM s");
-    const QString moment = pg ? QStringLiteral("CAST('2026-01-01 09:00:00' AS timestamp) + (n % 86400) * interval '1 second'")
-                              : QStringLiteral("datetime('2026-01-01 09:00:00', '+' || (n % 86400) || ' seconds')");
-    db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, discount, \"date\", \"operator\", "
-                           "guider_id, price) SELECT 2601010000 + n / 3, n % 3 + 1, 1001001 + n % 500, 1 + n % 4, 0.9, %1, "
-                           "'收银员' || (n % 5), '0' || (n % 9), 9.9 FROM (%2) AS t")
-                .arg(moment, series),
-            {rows});
-    t.commit();
+    StoreGen::Sizes s;
+    s.ticketsPerDay = 2500;
+    s.linesPerTicket = 4;
+    s.days = qMax(1, rows / (s.ticketsPerDay * s.linesPerTicket));
+    s.grids = 80;
+    s.goods = 500;
+    return s;
 }
 
 void report(const char* what, QElapsedTimer& t) { std::printf("  %-40s %8lld ms\n", what, static_cast<long long>(t.restart())); }
@@ -125,15 +113,14 @@ void measure(Db& db, const QString& sql, const char* title)
 
 void run(std::unique_ptr<Db> store, const char* engine, int rows)
 {
-    std::printf("%s, %d sale lines\n", engine, rows);
+    const StoreGen::Sizes sizes = sizesFor(rows);
+    std::printf("%s, %lld sale lines\n", engine, static_cast<long long>(sizes.lines()));
     QElapsedTimer t;
     t.start();
     Schema::createStore(*store, QStringLiteral("x"));
     TForm_DM dm(std::move(store));
     Db& db = dm.db();
-    fill(db, rows);
-    if (db.engine() == Engine::Postgres)
-        db.exec(QStringLiteral("ANALYZE")); // as the server's autovacuum does after a day's sales
+    StoreGen::fill(db, sizes); // analyzed on the server, as its autovacuum would
     report("fill the store", t);
     measure(db, QStringLiteral("SELECT * FROM list"), "all sale lines (SELECT * FROM list)");
     // The sales listing exactly as the data module holds it.

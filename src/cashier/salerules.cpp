@@ -100,6 +100,13 @@ Posted::Outcome refusalFor(Db& db, const Line& l)
 Posted postOnce(Db& db, const Ticket& ticket, const QDateTime& now)
 {
     Transaction t(db);
+    // Server terminals post one at a time, as the embedded engine's
+    // BEGIN IMMEDIATE makes them: otherwise two read the same largest number
+    // and one loses, again and again while others keep posting, and tickets
+    // crossing on the same goods deadlock. The lock is on tempsale, the one
+    // receipt table every posting empties and refills; reading it stays free.
+    if (db.engine() == Engine::Postgres)
+        db.exec(QStringLiteral("LOCK TABLE tempsale IN EXCLUSIVE MODE"));
     const auto number = nextTicketNumber(db, now.date());
     if (!number)
         return {Posted::Outcome::DayFull, 0, 0};

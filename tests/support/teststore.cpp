@@ -67,9 +67,14 @@ std::unique_ptr<Db> TestStore::current()
 
 std::unique_ptr<Db> TestStore::connectAgain()
 {
+    return open(location());
+}
+
+std::unique_ptr<Db> TestStore::open(const QString& location)
+{
     if (backend() == Engine::SqlCipher)
-        return std::make_unique<SqlCipherDb>(m_file, kKey, false);
-    return std::make_unique<PostgresDb>(pgSettings(m_pgDatabase));
+        return std::make_unique<SqlCipherDb>(location, kKey, false);
+    return std::make_unique<PostgresDb>(pgSettings(location));
 }
 
 TForm_DM& TestStore::dataModule()

@@ -20,6 +20,10 @@ public:
     std::unique_ptr<Db> current();
     // Another connection to the store last made (a second terminal).
     std::unique_ptr<Db> connectAgain();
+    // Where the store last made lives: its file, or its database on the test
+    // server. Another process of the test opens it with open().
+    QString location() const { return backend() == Engine::SqlCipher ? m_file : m_pgDatabase; }
+    static std::unique_ptr<Db> open(const QString& location);
 
     // The data module of the test: over a fresh current store, made on first
     // use; renew() replaces it with one over another fresh store.
