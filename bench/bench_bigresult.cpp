@@ -9,8 +9,8 @@
 //   bench_bigresult [rows]         the embedded engine, and the server when
 //                                  TESSELLA_BENCH_PG_HOST/_PORT name one
 //                                  (bench/run_bigresult.sh starts one)
+#include "benchserver.h"
 #include "data/dataset.h"
-#include "data/postgresdb.h"
 #include "data/schema.h"
 #include "data/sqlcipherdb.h"
 #include "data/tform_dm.h"
@@ -137,22 +137,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
         "embedded engine (SQLCipher)", rows);
-    const QString host = qEnvironmentVariable("TESSELLA_BENCH_PG_HOST");
-    if (!host.isEmpty()) {
-        PgSettings s;
-        s.host = host;
-        s.port = qEnvironmentVariableIntValue("TESSELLA_BENCH_PG_PORT");
-        s.user = QStringLiteral("postgres");
-        s.database = QStringLiteral("postgres");
-        {
-            PostgresDb admin(s);
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS bench_bigresult"));
-            admin.exec(QStringLiteral("CREATE DATABASE bench_bigresult"));
-        }
-        s.database = QStringLiteral("bench_bigresult");
-        run(std::make_unique<PostgresDb>(s), "server (PostgreSQL)", rows);
-    } else {
-        std::printf("server (PostgreSQL): skipped, TESSELLA_BENCH_PG_HOST is not set (bench/run_bigresult.sh sets it)\n");
-    }
+    if (auto server = freshBenchServerStore(QStringLiteral("bench_bigresult"), "bench/run_bigresult.sh"))
+        run(std::move(server), "server (PostgreSQL)", rows);
     return 0;
 }

@@ -12,9 +12,9 @@
 //   bench_posting [tickets]        the embedded engine, and the server when
 //                                  TESSELLA_BENCH_PG_HOST/_PORT name one
 //                                  (bench/run_posting.sh starts one)
+#include "benchserver.h"
 #include "cashier/salerules.h"
 #include "data/identifiers.h"
-#include "data/postgresdb.h"
 #include "data/schema.h"
 #include "data/sqlcipherdb.h"
 #include "data/tform_dm.h"
@@ -171,22 +171,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
         "embedded engine (SQLCipher)", tickets);
-    const QString host = qEnvironmentVariable("TESSELLA_BENCH_PG_HOST");
-    if (host.isEmpty()) {
-        std::printf("server (PostgreSQL): skipped, TESSELLA_BENCH_PG_HOST is not set (bench/run_posting.sh sets it)\n");
-        return 0;
-    }
-    PgSettings s;
-    s.host = host;
-    s.port = qEnvironmentVariableIntValue("TESSELLA_BENCH_PG_PORT");
-    s.user = QStringLiteral("postgres");
-    s.database = QStringLiteral("postgres");
-    {
-        PostgresDb admin(s);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS bench_posting"));
-        admin.exec(QStringLiteral("CREATE DATABASE bench_posting"));
-    }
-    s.database = QStringLiteral("bench_posting");
-    run(std::make_unique<PostgresDb>(s), "server (PostgreSQL)", tickets);
+    if (auto server = freshBenchServerStore(QStringLiteral("bench_posting"), "bench/run_posting.sh"))
+        run(std::move(server), "server (PostgreSQL)", tickets);
     return 0;
 }

@@ -1,0 +1,25 @@
+#include "benchserver.h"
+#include "data/postgresdb.h"
+#include <cstdio>
+
+std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* script)
+{
+    const QString host = qEnvironmentVariable("TESSELLA_BENCH_PG_HOST");
+    if (host.isEmpty()) {
+        std::printf("server (PostgreSQL): skipped, TESSELLA_BENCH_PG_HOST is not set (%s sets it)\n", script);
+        return nullptr;
+    }
+    PgSettings s;
+    s.host = host;
+    s.port = qEnvironmentVariableIntValue("TESSELLA_BENCH_PG_PORT");
+    s.user = QStringLiteral("postgres");
+    s.database = QStringLiteral("postgres");
+    {
+        // The name is one of the benchmarks' own, never outside input.
+        PostgresDb admin(s);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Db::quoted(database)));
+        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(Db::quoted(database)));
+    }
+    s.database = database;
+    return std::make_unique<PostgresDb>(s);
+}
