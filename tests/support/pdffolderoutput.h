@@ -1,5 +1,7 @@
 #pragma once
 #include "queries/reportoutput.h"
+#include <QRectF>
+#include <QSizeF>
 #include <QStringList>
 
 // The tests' report output: every job, previewed or printed, is written as a
