@@ -9,6 +9,7 @@
 #include <vector>
 
 class QPainter;
+class QWidget;
 class QPageLayout;
 class ResultSet;
 class TForm_DM;
@@ -48,31 +49,49 @@ struct ReportColumn {
     double weight = 1; // share of the printable width
 };
 
-// A fixed text followed by a run-time value, e.g. "合计:" + total. With an
-// empty slot the line is the fixed text alone.
+// One text element of a band: a fixed text, a value and a fixed text after
+// it ("合计:" + total + ""). The value is a run-time slot or one of the
+// system fields below. The element owns a share of the printable width
+// [from, to) and wraps inside it, so elements of one line never overlap.
 struct ReportText {
+    enum class Style { Body, Bold, Italic, Title };
     QString text;
     QString slot;
-    QString after; // fixed text after the value
+    QString after;
+    double from = 0;
+    double to = 1;
+    Qt::Alignment align = Qt::AlignRight;
+    Style style = Style::Body;
+    // Prints nothing at all, not even the fixed texts, when the value is
+    // empty (a subtitle the window did not set).
+    bool onlyWithValue = false;
 };
+using ReportLine = std::vector<ReportText>;
+
+// System fields usable as the slot of a ReportText.
+namespace ReportField {
+inline const QString Title = QStringLiteral("#title");       // the printed title
+inline const QString Count = QStringLiteral("#count");       // rows printed
+inline const QString Page = QStringLiteral("#page");         // page number
+inline const QString DateTime = QStringLiteral("#datetime"); // print time
+inline const QString Date = QStringLiteral("#date");         // print date
+} // namespace ReportField
 
 struct ReportLayout {
     enum class Frame { A4, Narrow };
-    enum class Header { None, Operator, PrintTime };
 
     QString name;    // TForm_alarmrep, ...
     QString dataset; // bound dataset of the data module
     Frame frame = Frame::A4;
-    Header header = Header::Operator;
-    QString printTimeLabel = QStringLiteral("打印时间:"); // print-time form
-    QString title;
-    std::vector<ReportText> titleExtras; // subtitle and other texts of the title band
-    std::vector<ReportColumn> columns;
-    std::vector<ReportText> summary;     // lines before the row count
-    std::vector<ReportText> summaryAfter; // lines after it (a signature line)
-    QString countBefore = QStringLiteral("共有 ");
-    QString countAfter = QStringLiteral(" 条记录");
-    bool showDate = false; // narrow frame: "日期:" and the date in the title band
+    QString title;   // the layout's own title
+    // Bands, each a few lines of text elements; the engine adds none.
+    std::vector<ReportLine> pageHeader; // top of every page
+    std::vector<ReportLine> titleBand;  // once, below the first page header
+    std::vector<ReportColumn> columns;  // column header on every page, then one row per record
+    std::vector<ReportLine> summary;    // once, after the last row
+    std::vector<ReportLine> pageFooter; // bottom of every page
+    // Smallest band heights in millimetres (a band grows with its content).
+    double pageHeaderMm = 0, titleMm = 0, columnHeaderMm = 0, detailMm = 0, summaryMm = 0, footerMm = 0;
 };
 
 // One print of a layout over rows: the pages are laid out when it is made
@@ -131,4 +150,9 @@ public:
     // it is closed (throws DbError). The dataset must not change while the
     // Report is used.
     static Report render(const ReportLayout& layout, TForm_DM& dm, ReportOptions options = {});
+
+    // The list windows' print action: the named layout over its bound
+    // dataset, shown in the preview of ReportOutput. Throws DbError when the
+    // dataset cannot be opened.
+    static void preview(const QString& name, TForm_DM& dm, ReportOptions options = {}, QWidget* parent = nullptr);
 };

@@ -25,6 +25,10 @@ public:
     static void install(ReportOutput* output);
 };
 
+// Draws every page of the report into a PDF file, page after page as it
+// goes, so a report of thousands of pages needs no more memory than one.
+bool writeReportPdf(const Report& report, const QString& fileName, QString* error = nullptr);
+
 // The real service: the preview dialog, QPrinter on CUPS and Qt's PDF writer.
 class QtReportOutput : public ReportOutput {
 public:
