@@ -127,8 +127,8 @@ private:
 struct ReportOptions {
     ReportValues values;
     // Narrow frame only: width × minimum length, in millimetres, and the
-    // margins. The page grows longer when its content needs it. Empty keeps
-    // the layout's design size (48 mm wide).
+    // margins. The page grows longer when its content needs it. Without a
+    // width the roll is 58 mm wide.
     QSizeF pageMm;
     QMarginsF marginsMm;
     // The rows in print order (indexes into the result), e.g. a grid's sort;
