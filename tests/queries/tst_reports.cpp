@@ -117,6 +117,15 @@ class TestReports : public QObject {
     }
 
 private slots:
+    // TESSELLA_KEEP_PDFS=1 keeps the PDFs to look at.
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet("TESSELLA_KEEP_PDFS")) {
+            m_dir.setAutoRemove(false);
+            qInfo("PDFs in %s", qPrintable(m_dir.path()));
+        }
+    }
+
     void everyLayoutPrintsItsDataset_data()
     {
         QTest::addColumn<QString>("layout");
