@@ -480,6 +480,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         QCoreApplication::processEvents();
         QCOMPARE(preview.pageCount(), report.pageCount());
+        if (!m_dir.autoRemove())
+            preview.grab().save(m_dir.filePath(QStringLiteral("preview.png")));
         QVERIFY(preview.view()->paintedPages() > 0);
         QVERIFY(preview.view()->paintedPages() < 10);
 
