@@ -31,7 +31,7 @@ inline const QString Title = QStringLiteral("title");       // replaces the layo
 inline const QString Days = QStringLiteral("days");         // day count of the expiry and new-arrival lists
 inline const QString TotalAmount = QStringLiteral("totalAmount"); // sales list: total quantity
 inline const QString TotalMoney = QStringLiteral("totalMoney");   // sales list: total amount, already formatted
-// Receipt
+// Receipt (收款员 is the operator slot)
 inline const QString Ticket = QStringLiteral("ticket"); // ticket-number text at the left of the title band
 inline const QString Total = QStringLiteral("total");   // 合计
 inline const QString Paid = QStringLiteral("paid");     // 收款
