@@ -1,6 +1,6 @@
 #include "app/tform_main.h"
 #include "ui/dialogs.h"
-#include "app/inifile.h"
+#include "data/inifile.h"
 #include "data/session.h"
 #include "app/tform_about.h"
 #include "app/tform_adduser.h"
