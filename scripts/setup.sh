@@ -10,6 +10,7 @@ PACKAGES=(
   postgresql libpq-dev
   fonts-wqy-microhei
   xdg-utils
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()
