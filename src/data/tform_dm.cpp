@@ -85,7 +85,9 @@ void TForm_DM::createEngineDatasets(const Db& db)
     // Statements that use today's date or truncation take the engine's words
     // for them; a window that has replaced a statement keeps its own. A
     // looked-up value takes min(): an old store may hold a number twice, and
-    // both engines must then give the same single value.
+    // both engines must then give the same single value. The two names of the
+    // restock alert keep their table in their column names, or both would be
+    // plain "name".
     const QString days = db.daysBetween(QStringLiteral("hire.out_date"), db.today());
     const std::pair<const char*, QString> queries[] = {
         {"ADOQuery_deaddate",
@@ -93,8 +95,9 @@ void TForm_DM::createEngineDatasets(const Db& db)
                         "%1 AS days FROM client, hire WHERE %1 <= 3 AND client.id = hire.client_id "
                         "ORDER BY client.id, hire.grid_id").arg(days)},
         {"ADOQuery_alarm",
-         QStringLiteral("SELECT ss.client_id, client.\"name\", client.tel, client.mobile, gm.grid_id, gm.merchandise_id, "
-                        "merchandise.\"name\", merchandise.alarm, merchandise.storage\n"
+         QStringLiteral("SELECT ss.client_id, client.\"name\" AS \"client.name\", client.tel, client.mobile, gm.grid_id, "
+                        "gm.merchandise_id, merchandise.\"name\" AS \"merchandise.name\", merchandise.alarm, "
+                        "merchandise.storage\n"
                         "FROM ss, client, gm, merchandise\n"
                         "WHERE merchandise.storage <= merchandise.alarm AND ss.merchandise_id = merchandise.id "
                         "AND client.id = ss.client_id AND gm.merchandise_id = ss.merchandise_id\n"

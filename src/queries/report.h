@@ -1,0 +1,158 @@
+#pragma once
+#include <QDateTime>
+#include <QHash>
+#include <QMarginsF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QWidget;
+class QPageLayout;
+class ResultSet;
+class TForm_DM;
+
+// A printed list is described by data: a ReportLayout names its page frame,
+// header form, title, columns and summary, and one renderer draws them all.
+// The layouts of the shop are made once and looked up by name
+// (Reports::layout("TForm_alarmrep")).
+
+// Values a window sets just before printing, by slot name. A slot the window
+// does not set prints blank; nothing is kept from one print to the next.
+using ReportValues = QHash<QString, QString>;
+
+namespace ReportSlot {
+inline const QString Operator = QStringLiteral("operator"); // user name of the current login
+inline const QString Subtitle = QStringLiteral("subtitle"); // right of the title band
+inline const QString Subject = QStringLiteral("subject");   // printed directly before the layout's title
+inline const QString Title = QStringLiteral("title");       // replaces the layout's title (this print only)
+inline const QString Days = QStringLiteral("days");         // day count of the expiry and new-arrival lists
+inline const QString TotalAmount = QStringLiteral("totalAmount"); // sales list: total quantity
+inline const QString TotalMoney = QStringLiteral("totalMoney");   // sales list: total amount, already formatted
+// Receipt
+inline const QString Ticket = QStringLiteral("ticket"); // ticket-number text at the left of the title band
+inline const QString Total = QStringLiteral("total");   // 合计
+inline const QString Paid = QStringLiteral("paid");     // 收款
+inline const QString Change = QStringLiteral("change"); // 找零
+inline const QString Tel = QStringLiteral("tel");       // shop telephone
+} // namespace ReportSlot
+
+struct ReportColumn {
+    enum class Format { Text, Money };
+    QString caption;
+    QString field; // column of the bound dataset, by name; absent prints blank
+    Qt::Alignment align = Qt::AlignHCenter;
+    bool bold = false;
+    Format format = Format::Text;
+    double weight = 1; // share of the printable width
+};
+
+// One text element of a band: a fixed text, a value and a fixed text after
+// it ("合计:" + total + ""). The value is a run-time slot or one of the
+// system fields below. The element owns a share of the printable width
+// [from, to) and wraps inside it, so elements of one line never overlap.
+struct ReportText {
+    enum class Style { Body, Bold, Italic, Title };
+    QString text;
+    QString slot;
+    QString after;
+    double from = 0;
+    double to = 1;
+    Qt::Alignment align = Qt::AlignRight;
+    Style style = Style::Body;
+    // Prints nothing at all, not even the fixed texts, when the value is
+    // empty (a subtitle the window did not set).
+    bool onlyWithValue = false;
+};
+using ReportLine = std::vector<ReportText>;
+
+// System fields usable as the slot of a ReportText.
+namespace ReportField {
+inline const QString Title = QStringLiteral("#title");       // the printed title
+inline const QString Count = QStringLiteral("#count");       // rows printed
+inline const QString Page = QStringLiteral("#page");         // page number
+inline const QString DateTime = QStringLiteral("#datetime"); // print time
+inline const QString Date = QStringLiteral("#date");         // print date
+} // namespace ReportField
+
+struct ReportLayout {
+    enum class Frame { A4, Narrow };
+
+    QString name;    // TForm_alarmrep, ...
+    QString dataset; // bound dataset of the data module
+    Frame frame = Frame::A4;
+    QString title;   // the layout's own title
+    // Bands, each a few lines of text elements; the engine adds none.
+    std::vector<ReportLine> pageHeader; // top of every page
+    std::vector<ReportLine> titleBand;  // once, below the first page header
+    std::vector<ReportColumn> columns;  // column header on every page, then one row per record
+    std::vector<ReportLine> summary;    // once, after the last row
+    std::vector<ReportLine> pageFooter; // bottom of every page
+    // Smallest band heights in millimetres (a band grows with its content).
+    double pageHeaderMm = 0, titleMm = 0, columnHeaderMm = 0, detailMm = 0, summaryMm = 0, footerMm = 0;
+};
+
+// One print of a layout over rows: the pages are laid out when it is made
+// (where each page starts), and each page is drawn only when asked for, so
+// any number of rows costs no widget or stored text per cell.
+class Report {
+public:
+    ~Report();
+    Report(Report&&) noexcept;
+    Report& operator=(Report&&) noexcept;
+
+    const ReportLayout& layout() const;
+    int pageCount() const;
+    int rowCount() const;
+    // Page size in millimetres and zero margins: the engine draws the margins
+    // itself, so every output shows the same page.
+    QPageLayout pageLayout() const;
+    // Draws page `page` (0-based) on a painter whose device has the page
+    // layout above; any resolution.
+    void paintPage(QPainter& painter, int page) const;
+    // The printed title (subject + title, or the replaced title).
+    QString title() const;
+
+    struct Impl;
+
+private:
+    friend class Reports;
+    explicit Report(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// Options of one print beyond the run-time values.
+struct ReportOptions {
+    ReportValues values;
+    // Narrow frame only: width × minimum length, in millimetres, and the
+    // margins. The page grows longer when its content needs it. Empty keeps
+    // the layout's design size (48 mm wide).
+    QSizeF pageMm;
+    QMarginsF marginsMm;
+    // The rows in print order (indexes into the result), e.g. a grid's sort;
+    // empty prints the rows as the result holds them.
+    std::vector<int> order;
+    // The one print time of this print; null means now.
+    QDateTime printTime;
+};
+
+class Reports {
+public:
+    // The layout by its name, or nullptr.
+    static const ReportLayout* layout(const QString& name);
+    static QStringList names();
+
+    // Lays out a print over given rows; the rows must outlive the Report.
+    static Report render(const ReportLayout& layout, const ResultSet& rows, ReportOptions options = {});
+    // Over the layout's bound dataset of the data module, opened first when
+    // it is closed (throws DbError). The dataset must not change while the
+    // Report is used.
+    static Report render(const ReportLayout& layout, TForm_DM& dm, ReportOptions options = {});
+
+    // The list windows' print action: the named layout over its bound
+    // dataset, shown in the preview of ReportOutput. Throws DbError when the
+    // dataset cannot be opened.
+    static void preview(const QString& name, TForm_DM& dm, ReportOptions options = {}, QWidget* parent = nullptr);
+};
