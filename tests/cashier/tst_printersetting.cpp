@@ -244,16 +244,20 @@ private slots:
         Window w;
         w.show(fake);
         const QStringList printers = QPrinterInfo::availablePrinterNames();
+        const QString defaultBefore = QPrinterInfo::defaultPrinterName();
         for (const QString& p : printers) {
             if (p != QPrinterInfo::defaultPrinterName()) {
                 w.printer->setCurrentIndex(int(printers.indexOf(p)));
                 break;
             }
         }
+        if (printers.size() > 1)
+            QVERIFY(w.printer->currentText() != QPrinterInfo::defaultPrinterName());
         w.save->click();
         w.save->click();
         VERIFY_DIALOGS(fake);
         QCOMPARE(lpstat({QStringLiteral("-d")}), before);
+        QCOMPARE(QPrinterInfo::defaultPrinterName(), defaultBefore);
         QCOMPARE(PrinterSettings::read().printer, w.printer->currentText());
     }
 
