@@ -31,7 +31,7 @@ inline const QString Title = QStringLiteral("title");       // replaces the layo
 inline const QString Days = QStringLiteral("days");         // day count of the expiry and new-arrival lists
 inline const QString TotalAmount = QStringLiteral("totalAmount"); // sales list: total quantity
 inline const QString TotalMoney = QStringLiteral("totalMoney");   // sales list: total amount, already formatted
-// Receipt
+// Receipt (收款员 is the operator slot)
 inline const QString Ticket = QStringLiteral("ticket"); // ticket-number text at the left of the title band
 inline const QString Total = QStringLiteral("total");   // 合计
 inline const QString Paid = QStringLiteral("paid");     // 收款
@@ -127,8 +127,8 @@ private:
 struct ReportOptions {
     ReportValues values;
     // Narrow frame only: width × minimum length, in millimetres, and the
-    // margins. The page grows longer when its content needs it. Empty keeps
-    // the layout's design size (48 mm wide).
+    // margins. The page grows longer when its content needs it. Without a
+    // width the roll is 58 mm wide.
     QSizeF pageMm;
     QMarginsF marginsMm;
     // The rows in print order (indexes into the result), e.g. a grid's sort;

@@ -12,7 +12,7 @@ namespace {
 
 // Room between an element's text and the edges of its share of the width,
 // and above and below the lines of a band or row.
-double hPad(bool narrow) { return fromMm(narrow ? 0.4 : 1.0); }
+double hPad(bool narrow) { return fromMm(narrow ? 0.4 : 0.8); }
 double vPad(bool narrow) { return fromMm(narrow ? 0.3 : 1.0); }
 
 QString withoutBreaks(QString s)
@@ -32,7 +32,9 @@ Report::Impl::Impl(const ReportLayout& l, const ResultSet& r, ReportOptions o)
     title = replaced.isEmpty() ? options.values.value(ReportSlot::Subject) + layout.title : replaced;
 
     if (narrow) {
-        const QSizeF size = options.pageMm.isEmpty() ? QSizeF(48, 0) : options.pageMm;
+        // Without a size from the window: the 58 mm roll the shop's printer
+        // settings default to (the 48 mm design width cuts off numbers).
+        const QSizeF size = options.pageMm.width() > 0 ? options.pageMm : QSizeF(58, 0);
         pagePt = QSize(qRound(size.width() * 72 / 25.4), qRound(size.height() * 72 / 25.4));
         margins = QMarginsF(fromMm(options.marginsMm.left()), fromMm(options.marginsMm.top()),
                             fromMm(options.marginsMm.right()), fromMm(options.marginsMm.bottom()));

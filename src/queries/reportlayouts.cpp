@@ -69,7 +69,7 @@ ReportLayout a4(const char* name, const char* dataset, const char* title, Header
     }
     // The title keeps the middle of the band, so a text at its right never
     // runs into it.
-    l.titleBand = {{text({}, ReportField::Title, {}, 0.2, 0.8, Centre, Style::Title)}};
+    l.titleBand = {{text({}, ReportField::Title, {}, 0.25, 0.75, Centre, Style::Title)}};
     for (ReportColumn& c : columns)
         c.align = align;
     l.columns = std::move(columns);
@@ -85,7 +85,7 @@ ReportLayout a4(const char* name, const char* dataset, const char* title, Header
 // A run-time text at the right of the title band.
 void addSubtitle(ReportLayout& l, const QString& before, const QString& slot, const QString& after)
 {
-    ReportText t = text(before, slot, after, 0.8, 1, Right);
+    ReportText t = text(before, slot, after, 0.75, 1, Right);
     t.onlyWithValue = true;
     l.titleBand[0].push_back(t);
 }
@@ -133,7 +133,7 @@ std::vector<ReportLayout> makeLayouts()
                              col("商品名称", "merchandise_name", 1.6), col("补货数量", "amount"),
                              col("补货日期", "do_date", 1.5)},
                             Left);
-        l.titleBand[0].push_back(text(u(" 操作员：  "), ReportSlot::Operator, {}, 0.8, 1, Right));
+        l.titleBand[0].push_back(text(u(" 操作员：  "), ReportSlot::Operator, {}, 0.75, 1, Right));
         l.summary.push_back({text(u("商家签字："), {}, {}, 0.5, 1, Left)});
         l.summaryMm = 23.3;
         all.push_back(l);
@@ -141,8 +141,8 @@ std::vector<ReportLayout> makeLayouts()
 
     {
         ReportLayout l = a4("TForm_clientupdaterep", "ADOQuery_client", "商家列表信息", Header::Operator,
-                            {col("编号", "id", 0.7), col("姓名", "name", 1.2), col("身份证号", "IDcard", 1.6),
-                             col("电话", "tel", 1.2), col("手机", "mobile", 1.2), col("地址", "address", 2),
+                            {col("编号", "id", 0.7), col("姓名", "name", 1.2), col("身份证号", "IDcard", 1.9),
+                             col("电话", "tel", 1.2), col("手机", "mobile", 1.2), col("地址", "address", 1.8),
                              col("邮政编码", "postalcode", 0.9)});
         addSubtitle(l, {}, ReportSlot::Subtitle, {});
         all.push_back(l);
@@ -174,10 +174,10 @@ std::vector<ReportLayout> makeLayouts()
 
     {
         ReportLayout l = a4("TForm_saleinforep", "ADOQuery_saleinfo", "销售信息明细表", Header::Operator,
-                            {col("销售单编号", "销售单编号", 1.2), col("商品编号", "商品编号"),
+                            {col("销售单编号", "销售单编号", 1.45), col("商品编号", "商品编号"),
                              col("商品名称", "商品名称", 1.6), money("单价", "单价", 0.9), col("数量", "数量", 0.7),
-                             col("折扣", "折扣", 0.7), col("商家编号", "商家编号", 0.9),
-                             col("商家姓名", "商家姓名", 1.2), col("铺位编号", "铺位编号", 0.9),
+                             col("折扣", "折扣", 0.7), col("商家编号", "商家编号", 1),
+                             col("商家姓名", "商家姓名", 1.2), col("铺位编号", "铺位编号", 1),
                              col("销售日期", "销售日期", 1.5), col("操作员", "操作员")});
         addSubtitle(l, {}, ReportSlot::Subtitle, {});
         l.summary.insert(l.summary.begin(),
