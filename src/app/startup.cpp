@@ -3,6 +3,7 @@
 #include "app/tform_login.h"
 #include "app/tform_main.h"
 #include "app/tform_splash.h"
+#include "cashier/tform_printersetting.h"
 #include "cashier/tform_sale.h"
 #include "data/tform_dm.h"
 #include "ui/dialogs.h"
@@ -38,6 +39,7 @@ int startWindows(QApplication& app)
     auto dm = std::make_unique<TForm_DM>();
     if (!dm->openError().isEmpty())
         Dialogs::get().engineError(dm->openError());
+    auto printerSetting = std::make_unique<TForm_printersetting>();
     auto about = std::make_unique<TForm_about>();
     auto sale = std::make_unique<TForm_sale>();
 
@@ -46,6 +48,7 @@ int startWindows(QApplication& app)
     main->setLoginWindow(login.get());
     main->setAboutWindow(about.get());
     main->setSaleWindow(sale.get());
+    main->setPrinterSettingWindow(printerSetting.get());
     QObject::connect(login.get(), &TForm_login::endProgram, &app, &QApplication::quit, Qt::QueuedConnection);
     QObject::connect(main.get(), &TForm_main::endProgram, &app, &QApplication::quit, Qt::QueuedConnection);
 

@@ -1,12 +1,13 @@
 #include "app/tform_main.h"
 #include "ui/dialogs.h"
-#include "app/inifile.h"
+#include "data/inifile.h"
 #include "data/session.h"
 #include "app/tform_about.h"
 #include "app/tform_adduser.h"
 #include "app/tform_deluser.h"
 #include "app/tform_password.h"
 #include "app/users.h"
+#include "cashier/tform_printersetting.h"
 #include "cashier/tform_sale.h"
 #include "data/programfolder.h"
 #include "data/sqlcipherdb.h"
@@ -587,6 +588,16 @@ void TForm_main::saleClick()
     }
 }
 
+void TForm_main::printerSettingClick()
+{
+    if (m_printerSetting) {
+        m_printerSetting->exec();
+    } else {
+        TForm_printersetting w(this);
+        w.exec();
+    }
+}
+
 void TForm_main::registerGoodsClick()
 {
     TForm_registergoods w(this);
@@ -595,7 +606,6 @@ void TForm_main::registerGoodsClick()
 
 // The functions below open windows that are added with their own subsystems.
 void TForm_main::loginLogClick() {}
-void TForm_main::printerSettingClick() {}
 void TForm_main::barcodeClick() {}
 void TForm_main::expiryAlertClick() {}
 void TForm_main::vacantGridClick() {}

@@ -14,6 +14,7 @@ class QTextBrowser;
 class QToolButton;
 class QScrollArea;
 class TForm_about;
+class TForm_printersetting;
 class TForm_sale;
 
 // The picture behind the desktop, stretched over the whole area.
@@ -43,6 +44,8 @@ public:
     void setAboutWindow(TForm_about* about) { m_about = about; }
     // The sale window kept for the whole run (it keeps its state between showings).
     void setSaleWindow(TForm_sale* sale) { m_sale = sale; }
+    // The printer settings window kept for the whole run.
+    void setPrinterSettingWindow(TForm_printersetting* w) { m_printerSetting = w; }
 
     // Shows the window for the login just recorded and applies the access rule.
     void startSession();
@@ -152,5 +155,6 @@ private:
     QWidget* m_login = nullptr;
     TForm_about* m_about = nullptr;
     TForm_sale* m_sale = nullptr;
+    TForm_printersetting* m_printerSetting = nullptr;
     bool m_exitConfirmed = false;
 };

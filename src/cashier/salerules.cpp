@@ -19,6 +19,8 @@ std::optional<qint64> nextTicketNumber(Db& db, const QDate& day)
     return largest + 1;
 }
 
+QString ticketText(qint64 number) { return QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')); }
+
 Money subtotal(double price, double amount, double discount) { return Money::fromDouble(price * amount * discount); }
 
 Money change(Money received, Money due) { return received - due; }

@@ -2,16 +2,19 @@
 #include "cashier/salelookups.h"
 #include "cashier/ticketgrid.h"
 #include "data/money.h"
+#include "data/printersettings.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -42,9 +45,6 @@ std::optional<Money> money(const QString& text)
     const auto n = number(text);
     return n ? Money::tryFromDouble(*n) : std::nullopt;
 }
-
-// Ten digits: tickets of 2000 to 2009 are stored without their leading zero.
-QString ticketText(qint64 number) { return QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')); }
 
 QLineEdit* labelled(QHBoxLayout* row, QWidget* parent, const char* name, const QString& label)
 {
@@ -101,8 +101,23 @@ void TForm_sale::buildControls()
     BitBtn5 = Form::button(this, "BitBtn5", QStringLiteral("确定付款"));
     pay->addWidget(BitBtn5);
 
+    RadioGroup1 = new QGroupBox(QStringLiteral("小票打印方式"), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setAccessibleName(RadioGroup1->title());
+    auto* modes = new QHBoxLayout(RadioGroup1);
+    m_automatic = new QRadioButton(QStringLiteral("自动打印"), RadioGroup1);
+    m_manual = new QRadioButton(QStringLiteral("手动打印"), RadioGroup1);
+    for (QRadioButton* r : {m_automatic, m_manual}) {
+        r->setAccessibleName(r->text());
+        modes->addWidget(r);
+    }
+    m_automatic->setChecked(true);
+
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(RadioGroup1);
     buttons->addStretch();
+    BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("打印清单"));
+    buttons->addWidget(BitBtn3);
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("新   单"));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("退   出"));
     buttons->addWidget(BitBtn1);
@@ -133,11 +148,22 @@ void TForm_sale::buildControls()
     connect(BitBtn5, &QPushButton::clicked, this, &TForm_sale::payClick);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { reset(false); });
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_sale::reject);
+    connect(m_automatic, &QRadioButton::clicked, this, &TForm_sale::receiptModeClicked);
+    connect(m_manual, &QRadioButton::clicked, this, &TForm_sale::receiptModeClicked);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm_sale::printReceipt);
+    connect(this, &TForm_sale::ticketPosted, this, [this] {
+        if (m_automatic->isChecked())
+            printReceipt();
+    });
 }
 
 // ---------------------------------------------------------------- a new ticket
 
-void TForm_sale::formShow() { reset(false); }
+void TForm_sale::formShow()
+{
+    reset(false);
+    showReceiptMode();
+}
 
 void TForm_sale::reject()
 {
@@ -171,7 +197,7 @@ void TForm_sale::showTicketNumber()
     Edit1->clear();
     try {
         if (const auto n = SaleRules::nextTicketNumber(db(), now().date()))
-            Edit1->setText(ticketText(*n));
+            Edit1->setText(SaleRules::ticketText(*n));
     } catch (const DbError&) {
         say(QStringLiteral("数据库连接失败!"));
     }
@@ -540,12 +566,12 @@ void TForm_sale::post(const QList<SaleRules::Line>& lines)
     if (posted.outcome != SaleRules::Posted::Outcome::Stored)
         return refused(posted);
     // Another terminal may have taken the number shown meanwhile.
-    Edit1->setText(ticketText(posted.number));
+    Edit1->setText(SaleRules::ticketText(posted.number));
     StringGrid1->setLocked(true);
     BitBtn4->setEnabled(false);
     BitBtn5->setEnabled(false);
+    m_paid = Receipt::Ticket{posted.number, lines, money(Edit2->text()).value_or(Money()), ticket.operatorName};
     say(QStringLiteral("销售成功！"));
-    // The receipt is made from the ticket just stored (its lines are in tempsale).
     emit ticketPosted(posted.number);
 }
 
@@ -566,4 +592,29 @@ void TForm_sale::refused(const SaleRules::Posted& posted)
     case O::NoLines:
         return;
     }
+}
+
+// ---------------------------------------------------------------- receipt
+
+// The mode is kept in the printer settings; another terminal's window or the
+// file may have changed it since the last showing.
+void TForm_sale::showReceiptMode()
+{
+    (PrinterSettings::printsAutomatically() ? m_automatic : m_manual)->setChecked(true);
+}
+
+void TForm_sale::receiptModeClicked()
+{
+    if (!PrinterSettings::setPrintsAutomatically(m_automatic->isChecked()))
+        say(QStringLiteral("小票打印方式没有保存：无法写入文件 %1").arg(PrinterSettings::file()));
+}
+
+// A failed print leaves the ticket stored; it can be printed again later.
+void TForm_sale::printReceipt()
+{
+    if (!m_paid)
+        return say(QStringLiteral("还没有已付款的销售单，没有小票可以打印！"));
+    const QString failure = Receipt::print(*m_paid, now());
+    if (!failure.isEmpty())
+        say(failure + QStringLiteral("\n销售单已保存，可在改正后按“打印清单”补打小票。"));
 }

@@ -1,10 +1,13 @@
 #pragma once
+#include "cashier/receipt.h"
 #include "cashier/salerules.h"
 #include "ui/shopwindow.h"
 #include <QDateTime>
 #include <functional>
 
+class QGroupBox;
 class QLabel;
+class QRadioButton;
 class QLineEdit;
 class QPushButton;
 class TicketGrid;
@@ -24,8 +27,8 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
 signals:
-    // A ticket was stored under this number; its lines are in tempsale. The
-    // receipt is printed from here.
+    // A ticket was stored under this number; its lines are in tempsale. In
+    // the automatic receipt mode the receipt is printed from here.
     void ticketPosted(qint64 number);
 
 public slots:
@@ -69,6 +72,11 @@ private:
     void refused(const SaleRules::Posted& posted);
     void cursorToGrid(int line, int column);
 
+    // Receipt
+    void showReceiptMode();
+    void receiptModeClicked();
+    void printReceipt();
+
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
     QLineEdit* Edit1;
@@ -82,5 +90,12 @@ private:
     QPushButton* BitBtn5;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
+    QGroupBox* RadioGroup1;
+    QRadioButton* m_automatic;
+    QRadioButton* m_manual;
+    QPushButton* BitBtn3;
     Clock m_clock;
+    // The ticket this window paid last: the receipt prints it, whatever the
+    // screen or the shared tempsale table holds since.
+    std::optional<Receipt::Ticket> m_paid;
 };

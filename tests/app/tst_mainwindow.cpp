@@ -1,5 +1,5 @@
 // tessella-test: both-backends
-#include "app/inifile.h"
+#include "data/inifile.h"
 #include "data/session.h"
 #include "app/tform_main.h"
 #include "data/sqlcipherdb.h"

@@ -1,8 +1,10 @@
 // tessella-test: both-backends
 #include "app/tform_main.h"
 #include "cashier/tform_sale.h"
+#include "data/programfolder.h"
 #include "data/session.h"
 #include "support/fakedialogs.h"
+#include "support/pdffolderoutput.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -14,6 +16,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <memory>
 
 using K = Dialogs::Kind;
 
@@ -127,7 +131,20 @@ QDateTime at(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(10, 3
 
 class TestSale : public QObject {
     Q_OBJECT
+    // Receipts print automatically after every payment: they go to PDF
+    // files, on the settings of a folder without printerset.ini.
+    QTemporaryDir m_folder;
+    std::unique_ptr<PdfFolderOutput> m_receipts;
+
 private slots:
+    void initTestCase()
+    {
+        ProgramFolder::set(m_folder.path());
+        m_receipts = std::make_unique<PdfFolderOutput>(m_folder.filePath(QStringLiteral("receipts")));
+    }
+    void init() { m_receipts->clear(); }
+    void cleanupTestCase() { m_receipts.reset(); }
+
     void opensWithANewTicket()
     {
         TestStore store;
@@ -476,6 +493,7 @@ private slots:
 
         // Paid: only a new ticket or leaving remain; the receipt gets the number.
         QCOMPARE(posted.count(), 1);
+        QCOMPARE(m_receipts->jobs().size(), 1);
         QCOMPARE(posted.at(0).at(0).toLongLong(), number.toLongLong());
         QVERIFY(!w.grid->isEnabled() && !w.pay->isEnabled() && !w.remove->isEnabled());
         QCOMPARE(w.number->text(), number);

@@ -1,7 +1,8 @@
-#include "app/inifile.h"
+#include "data/inifile.h"
 #include "data/session.h"
 #include "support/testenv.h"
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 namespace {
@@ -51,6 +52,17 @@ private slots:
         const QString ini = dir.filePath(QStringLiteral("skin.ini"));
         QVERIFY(IniFile::write(ini, QStringLiteral("interface"), QStringLiteral("skin"), QStringLiteral("/a.jpg")));
         QCOMPARE(readAll(ini), QStringLiteral("[interface]\nskin=/a.jpg\n"));
+    }
+
+    // Older installations wrote GBK; a write keeps every other text intact.
+    void readsGbk()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("printerset.ini"));
+        writeAll(ini, QStringEncoder("GBK").encode(QStringLiteral("[Prn]\r\ncorp=小店\r\ntel=电话\r\n")));
+        QCOMPARE(IniFile::read(ini, QStringLiteral("Prn"), QStringLiteral("corp")), QStringLiteral("小店"));
+        QVERIFY(IniFile::write(ini, QStringLiteral("Prn"), QStringLiteral("tel"), QStringLiteral("123")));
+        QCOMPARE(readAll(ini), QStringLiteral("[Prn]\ncorp=小店\ntel=123\n"));
     }
 
     void accessRule()
