@@ -10,6 +10,7 @@ PACKAGES=(
   postgresql libpq-dev
   fonts-wqy-microhei
   xdg-utils
+  libxlsxwriter-dev python3-openpyxl
 )
 
 missing=()
