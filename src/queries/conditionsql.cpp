@@ -57,12 +57,19 @@ QDateTime dateTime(const QVariant& v)
     return dt;
 }
 
+// The server folds the schema's unquoted names to lower case ("IDcard" is
+// idcard there); quoted, the name must be spelled that way.
+QString columnName(Engine engine, const Field& f)
+{
+    return Db::quoted(engine == Engine::Postgres ? f.column.toLower() : f.column);
+}
+
 // The column as compared. Texts order by character codes on both engines:
 // the embedded engine compares bytes already; the server follows its
 // collation unless told otherwise.
 QString column(Engine engine, const Field& f)
 {
-    const QString c = Db::quoted(f.column);
+    const QString c = columnName(engine, f);
     return f.kind == Kind::Text && engine == Engine::Postgres ? c + QStringLiteral(" COLLATE \"C\"") : c;
 }
 
@@ -71,7 +78,7 @@ QString column(Engine engine, const Field& f)
 // "%" and "_" become GLOB's "*" and "?" and GLOB's own characters literal.
 Clause like(Engine engine, const Field& f, const QString& pattern)
 {
-    const QString text = QStringLiteral("CAST(%1 AS TEXT)").arg(Db::quoted(f.column));
+    const QString text = QStringLiteral("CAST(%1 AS TEXT)").arg(columnName(engine, f));
     if (engine == Engine::Postgres)
         return {text + QStringLiteral(" COLLATE \"C\" LIKE ? ESCAPE ''"), {pattern}};
     QString glob;
