@@ -35,12 +35,14 @@ ConditionStrip::ConditionStrip(QWidget* parent, TForm_DM& dm, Setup setup)
         m_two = new QRadioButton(QStringLiteral("双条件"), mode);
         h->addWidget(m_one);
         h->addWidget(m_two);
+        mode->setMinimumWidth(mode->sizeHint().width()); // both captions in full
         grid->addWidget(mode, 0, 5, 2, 1);
         connect(m_two, &QRadioButton::toggled, this, &ConditionStrip::setTwoConditions);
         setTwoConditions(false);
     }
     m_query = Form::button(this, m_setup.queryName, m_setup.queryCaption);
     grid->addWidget(m_query, 0, 6);
+    grid->setColumnStretch(7, 1);
     connect(m_query, &QPushButton::clicked, this, &ConditionStrip::run);
     resetChain();
 }

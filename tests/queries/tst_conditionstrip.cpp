@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
@@ -416,7 +417,8 @@ private slots:
         TForm_DM& dm = store.dataModule();
         QWidget window;
         Strip s(&window, dm, sales());
-        window.resize(900, 120);
+        (new QVBoxLayout(&window))->addWidget(&s);
+        window.resize(900, 90);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* one = s.findChild<QRadioButton*>();
