@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test.
+# Installs every Debian package the project needs to build and run, and the
+# packages named as arguments (scripts/test.sh names what only tests need).
 # Idempotent: when everything is present it does nothing and prints nothing.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6svg6
-  libsqlcipher-dev sqlcipher sqlite3
-  postgresql libpq-dev
+  libsqlcipher-dev sqlcipher
+  libpq-dev
   fonts-wqy-microhei
   xdg-utils
-  cups printer-driver-cups-pdf poppler-utils
+  libxlsxwriter-dev
+  "$@"
 )
 
 missing=()

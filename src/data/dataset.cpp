@@ -12,7 +12,42 @@ void Dataset::setSql(const QString& sql, const QVariantList& params)
 void Dataset::open(Db& db)
 {
     m_rows = db.query(m_sql, m_params);
+    m_order.clear();
     m_open = true;
+}
+
+void Dataset::sort(int column, Qt::SortOrder order)
+{
+    if (column >= 0 && column < m_rows.columnCount())
+        m_order = sortedRows(m_rows, column, order);
+}
+
+std::vector<int> Dataset::orderedRows() const
+{
+    if (!m_order.empty())
+        return m_order;
+    std::vector<int> idx(size_t(m_rows.rowCount()));
+    std::iota(idx.begin(), idx.end(), 0);
+    return idx;
+}
+
+std::vector<int> sortedRows(const ResultSet& rows, int column, Qt::SortOrder order)
+{
+    // Keys are made once per row (texts once per distinct text), so years of
+    // sales lines sort in a fraction of the time comparing cells would take.
+    const std::vector<ResultSet::SortKey> keys = rows.sortKeys(column);
+    std::vector<int> idx(keys.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    const auto less = [&keys](int x, int y) {
+        const ResultSet::SortKey& a = keys[size_t(x)];
+        const ResultSet::SortKey& b = keys[size_t(y)];
+        return a.group != b.group ? a.group < b.group : a.value < b.value;
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(idx.begin(), idx.end(), less);
+    else
+        std::stable_sort(idx.begin(), idx.end(), [&less](int x, int y) { return less(y, x); });
+    return idx;
 }
 
 void ResultModel::setResult(ResultSet rows)
@@ -79,20 +114,6 @@ void ResultModel::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= columnCount())
         return;
     emit layoutAboutToBeChanged();
-    // Keys are made once per row (texts once per distinct text), so years of
-    // sales lines sort in a fraction of the time comparing cells would take.
-    const std::vector<ResultSet::SortKey> keys = m_rows.sortKeys(column);
-    std::vector<int> idx(keys.size());
-    std::iota(idx.begin(), idx.end(), 0);
-    const auto less = [&keys](int x, int y) {
-        const ResultSet::SortKey& a = keys[size_t(x)];
-        const ResultSet::SortKey& b = keys[size_t(y)];
-        return a.group != b.group ? a.group < b.group : a.value < b.value;
-    };
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(idx.begin(), idx.end(), less);
-    else
-        std::stable_sort(idx.begin(), idx.end(), [&less](int x, int y) { return less(y, x); });
-    m_order = std::move(idx);
+    m_order = sortedRows(m_rows, column, order);
     emit layoutChanged();
 }

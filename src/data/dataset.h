@@ -14,18 +14,31 @@ public:
     const QVariantList& params() const { return m_params; }
     void setSql(const QString& sql, const QVariantList& params = {});
 
-    void open(Db& db); // runs the statement; throws DbError
-    void close() { m_rows = ResultSet(); m_open = false; }
+    void open(Db& db); // runs the statement, in the statement's order; throws DbError
+    void close() { m_rows = ResultSet(); m_order.clear(); m_open = false; }
     bool isOpen() const { return m_open; }
     const ResultSet& rows() const { return m_rows; }
+
+    // The order that grids, reports and the export show the rows in. A title
+    // click reorders the rows held, without running the statement again;
+    // opening again returns the statement's own order.
+    void sort(int column, Qt::SortOrder order);
+    int rowCount() const { return m_rows.rowCount(); }
+    int rowAt(int viewRow) const { return m_order.empty() ? viewRow : m_order[size_t(viewRow)]; }
+    std::vector<int> orderedRows() const;
 
 private:
     QString m_name;
     QString m_sql;
     QVariantList m_params;
     ResultSet m_rows;
+    std::vector<int> m_order; // empty: the statement's order
     bool m_open = false;
 };
+
+// Row numbers of `rows` ordered by one column (stable: equal keys keep
+// their order).
+std::vector<int> sortedRows(const ResultSet& rows, int column, Qt::SortOrder order);
 
 // Shows a result in a grid. Cells are formatted only when the view asks for
 // them, so a result of a million rows costs no widget or string per cell.

@@ -1,0 +1,124 @@
+#include "queries/resultgrid.h"
+#include "data/dataset.h"
+#include "data/tform_dm.h"
+#include "queries/exportaction.h"
+#include "ui/dialogs.h"
+#include <QHeaderView>
+#include <QMenu>
+
+void DatasetModel::setColumns(const QList<Column>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    resolve();
+    endResetModel();
+}
+
+void DatasetModel::reload()
+{
+    beginResetModel();
+    resolve();
+    endResetModel();
+}
+
+void DatasetModel::reordered()
+{
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
+}
+
+void DatasetModel::resolve()
+{
+    m_index.clear();
+    for (const Column& c : m_columns)
+        m_index << m_data.rows().columnIndex(c.field);
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_data.rowCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    const int column = datasetColumn(index.column());
+    if (column < 0 || index.row() >= m_data.rowCount())
+        return {};
+    return m_data.rows().displayText(m_data.rowAt(index.row()), column);
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (o == Qt::Vertical)
+        return section + 1;
+    return section < m_columns.size() ? QVariant(m_columns[section].title) : QVariant();
+}
+
+ResultGrid::ResultGrid(QWidget* parent, const char* name, TForm_DM& dm, const QString& dataset)
+    : QTableView(parent), m_dm(dm), m_model(new DatasetModel(dm.dataset(dataset), this))
+{
+    setObjectName(QString::fromLatin1(name));
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultGrid::sortByTitle);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &ResultGrid::showMenu);
+}
+
+void ResultGrid::setMenuCaptions(const QString& print, const QString& exportCaption)
+{
+    m_printCaption = print;
+    m_exportCaption = exportCaption;
+}
+
+void ResultGrid::sortByTitle(int section)
+{
+    if (!m_sortable || section < 0 || section >= m_model->columnCount())
+        return;
+    Dataset& d = dataset();
+    if (!d.isOpen()) {
+        try {
+            d.open(m_dm.db());
+        } catch (const DbError& e) {
+            Dialogs::get().engineError(e.text());
+            return;
+        }
+        m_model->reload();
+    }
+    const int column = m_model->datasetColumn(section);
+    if (column < 0)
+        return;
+    const Qt::SortOrder order = m_dm.sortDescendingNext ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_dm.sortDescendingNext = !m_dm.sortDescendingNext;
+    d.sort(column, order);
+    m_model->reordered();
+}
+
+bool ResultGrid::exportRows()
+{
+    return exportWithProgress(dataset(), m_subject, this);
+}
+
+void ResultGrid::showMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    QAction* print = menu.addAction(m_printCaption);
+    QAction* exp = menu.addAction(m_exportCaption);
+    QAction* chosen = menu.exec(viewport()->mapToGlobal(pos));
+    if (chosen == print)
+        emit printRequested();
+    else if (chosen == exp)
+        exportRows();
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <functional>
+
+class Dataset;
+class TForm_DM;
+
+// The rows of a shared dataset in the order it holds them, showing some of
+// its columns under the window's titles.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        QString field; // column of the dataset, found without regard to case
+        QString title;
+    };
+    DatasetModel(Dataset& data, QObject* parent = nullptr) : QAbstractTableModel(parent), m_data(data) {}
+
+    void setColumns(const QList<Column>& columns);
+    const QList<Column>& columns() const { return m_columns; }
+    Dataset& dataset() const { return m_data; }
+    // The dataset was opened again: its columns and rows are new.
+    void reload();
+    // The dataset was reordered.
+    void reordered();
+    int datasetColumn(int section) const { return m_index.value(section, -1); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+private:
+    void resolve();
+
+    Dataset& m_data;
+    QList<Column> m_columns;
+    QList<int> m_index; // dataset column of each shown column, -1 when absent
+};
+
+// A read-only grid over a shared dataset of the data module, found by name.
+// A title click sorts the dataset itself (toggling the program-wide sort
+// direction), so reports and exports follow the order shown; its pop-up menu
+// prints or exports the dataset.
+class ResultGrid : public QTableView {
+    Q_OBJECT
+public:
+    ResultGrid(QWidget* parent, const char* name, TForm_DM& dm, const QString& dataset);
+
+    void setColumns(const QList<DatasetModel::Column>& columns) { m_model->setColumns(columns); }
+    void setSortable(bool on) { m_sortable = on; }
+    // The subject of the export's proposed name ("格子" gives "格子(2024-05-06)").
+    void setExportSubject(const QString& subject) { m_subject = subject; }
+    // The captions of the pop-up menu, as each window writes them.
+    void setMenuCaptions(const QString& print, const QString& exportCaption);
+
+    Dataset& dataset() const { return m_model->dataset(); }
+    DatasetModel* datasetModel() const { return m_model; }
+    // Shows what the dataset holds now (after it was opened again).
+    void refresh() { m_model->reload(); }
+
+    // The pop-up menu's actions, for the window and for tests.
+    void sortByTitle(int section);
+    bool exportRows();
+
+signals:
+    void printRequested();
+
+private:
+    void showMenu(const QPoint& pos);
+
+    TForm_DM& m_dm;
+    DatasetModel* m_model;
+    bool m_sortable = true;
+    QString m_subject;
+    QString m_printCaption = QStringLiteral("打印此表");
+    QString m_exportCaption = QStringLiteral("导出到excel");
+};
