@@ -3,6 +3,7 @@
 # and a throwaway PostgreSQL server. Usage: bench/run_posting.sh [tickets]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh postgresql
 bash scripts/build.sh
 source scripts/throwaway-pg.sh
 TESSELLA_BENCH_PG_HOST="$pgdir" TESSELLA_BENCH_PG_PORT="$port" ./build/bench/bench_posting "$@"
