@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-wqy-microhei
   xdg-utils
   cups printer-driver-cups-pdf poppler-utils
+  libcurl4-openssl-dev qtkeychain-qt6-dev
 )
 
 missing=()

@@ -4,10 +4,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
+
+# Only the tests need these: a loopback SMTP server, its certificate, and a
+# keyring of their own on a private D-Bus.
+TEST_PACKAGES=(python3-aiosmtpd python3-cryptography openssl gnome-keyring dbus)
+missing=()
+for p in "${TEST_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 source scripts/throwaway-pg.sh
 source scripts/throwaway-cups.sh
 trap 'stop_cups; stop_pg' EXIT
 
 export TESSELLA_TEST_PG_HOST="$pgdir" TESSELLA_TEST_PG_PORT="$port" QT_QPA_PLATFORM=offscreen
 cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+# Every test runs on a private session bus with an unlocked keyring.
+export KEYRING_UNLOCK="tessella-test" XDG_DATA_HOME="$(mktemp -d)"
+dbus-run-session -- bash -c '
+  printf "%s" "$KEYRING_UNLOCK" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  for i in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
+    sleep 0.1
+  done
+  exec ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"' ctest "$@"
