@@ -1,13 +1,15 @@
 #include "mail/message.h"
 #include <QRandomGenerator>
+#include <algorithm>
 #include <charconv>
 
 namespace {
 // Bytes of UTF-8 in one encoded word whose line already holds `used`
-// characters: the line stays within 76, the word's frame takes 12.
+// characters: a word stays within 75 and its line within 76; the word's
+// frame "=?UTF-8?B?" "?=" takes 12.
 int wordBytes(int used)
 {
-    return (76 - used - 12) / 4 * 3;
+    return std::min(75 - 12, 76 - used - 12) / 4 * 3;
 }
 
 QByteArray encodedWord(const QByteArray& utf8)
