@@ -21,10 +21,11 @@ QString refillStatement(const Db& db)
              db.truncInt(QStringLiteral("list.merchandise_id / 1000")));
 }
 
+// Lines of one grid and goods name come in ticket order, the same on both engines.
 const QString kLinesOfDay = QStringLiteral(
     "SELECT \"商家编号\", \"铺位编号\", \"商品名称\", \"数量\" FROM tempsaleinfo "
     "WHERE \"日期\" = ? AND \"商家编号\" IS NOT NULL "
-    "ORDER BY \"商家编号\", \"铺位编号\", \"商品名称\"");
+    "ORDER BY \"商家编号\", \"铺位编号\", \"商品名称\", \"销售单编号\"");
 
 } // namespace
 

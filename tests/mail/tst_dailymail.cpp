@@ -17,7 +17,7 @@ void fill(Db& db, const QString& address1 = QStringLiteral("zhang@example.com"))
 {
     db.exec(QStringLiteral("INSERT INTO client (id, \"name\", email) VALUES (1, '张·三', ?), (2, ?, 'li@example.com'), "
                            "(3, '王五', 'wang@example.com'), (4, '赵六', ?)"),
-            {address1, QStringLiteral("李四\r\nBcc: spy@example.com"), QStringLiteral("x@example.com>\r\nRCPT TO:<spy@example.com")});
+            {address1, QStringLiteral("李四\r\nBcc: spy@x.cn"), QStringLiteral("x@example.com>\r\nRCPT TO:<spy@example.com")});
     db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price) VALUES (1002001, '毛巾', 7.5), (1001002, '牙刷', 2), "
                            "(1001001, '杯子€', 3), (2001001, '钢笔', 25), (3001001, '无主', 1), (4001001, '书', 9)"));
     db.exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (1, 1002001), (1, 1001002), (1, 1001001), "
@@ -143,7 +143,7 @@ private slots:
         // The name's line break became a blank: no header of its own, no copy.
         const QJsonObject& li = mails[1];
         QCOMPARE(li.value("rcpt_tos").toArray(), QJsonArray{"li@example.com"});
-        QCOMPARE(li.value("subject").toString(), QStringLiteral("李四  Bcc: spy@example.com: 您的商品销售记录"));
+        QCOMPARE(li.value("subject").toString(), QStringLiteral("李四  Bcc: spy@x.cn: 您的商品销售记录"));
         QVERIFY(!li.value("headers").toArray().contains(QJsonValue("Bcc")));
         QCOMPARE(bodyLines(li), (QStringList{" 铺位编号 商品名称 数量", " 2001 钢笔 1.5"}));
     }
