@@ -5,6 +5,7 @@
 #include "data/schema.h"
 #include "data/storeconfig.h"
 #include "data/timezone.h"
+#include "mail/mailcommand.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -119,7 +120,8 @@ bool wantsStoreTool(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--init-db" || a == "--ensure-db" || a == "--upgrade-db")
+        if (a == "--init-db" || a == "--ensure-db" || a == "--upgrade-db" || a == "--send-daily-mail"
+            || a == "--send-mail")
             return true;
     }
     return false;
@@ -141,7 +143,10 @@ int runTessella(int argc, char** argv)
     const QCommandLineOption init(QStringLiteral("init-db"), QStringLiteral("创建新数据库"));
     const QCommandLineOption ensure(QStringLiteral("ensure-db"), QStringLiteral("没有数据库时创建新数据库"));
     const QCommandLineOption upgrade(QStringLiteral("upgrade-db"), QStringLiteral("升级数据库结构"));
-    parser.addOptions({home, init, ensure, upgrade});
+    const QCommandLineOption mail(QStringList{QStringLiteral("send-daily-mail"), QStringLiteral("send-mail")},
+                                  QStringLiteral("发送当日销售邮件 (无窗口)"));
+    const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("邮件的日期"), QStringLiteral("YYYY-MM-DD"));
+    parser.addOptions({home, init, ensure, upgrade, mail, date});
     parser.process(*app);
     if (parser.isSet(home))
         ProgramFolder::set(parser.value(home));
@@ -151,5 +156,7 @@ int runTessella(int argc, char** argv)
         return ensureStore();
     if (parser.isSet(upgrade))
         return upgradeStore();
+    if (parser.isSet(mail))
+        return runDailyMailCommand(parser.value(date));
     return startWindows(*static_cast<QApplication*>(app.get()));
 }

@@ -1,0 +1,106 @@
+#include "data/inifile.h"
+#include "data/programfolder.h"
+#include "data/storeconfig.h"
+#include "support/smtptestserver.h"
+#include "support/testenv.h"
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+// tessella --send-daily-mail as cron runs it: no windows, the password from a file.
+class TestMailCommand : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString m_passwordFile;
+
+    struct Run {
+        int code = -1;
+        QString out, err;
+    };
+    Run run(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TESSELLA_DB_BACKEND"));
+        env.insert(QStringLiteral("TESSELLA_MAIL_PASSWORD_FILE"), m_passwordFile);
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("TESSELLA_BINARY"), QStringList{QStringLiteral("--home"), m_home.path()} + args);
+        if (!p.waitForFinished(120000))
+            p.kill();
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    void useServer(const SmtpTestServer& s)
+    {
+        const QString ini = m_home.filePath(QStringLiteral("skin.ini"));
+        IniFile::write(ini, QStringLiteral("email"), QStringLiteral("id"), QStringLiteral("shop@example.com"));
+        IniFile::write(ini, QStringLiteral("email"), QStringLiteral("smtp"), QStringLiteral("127.0.0.1"));
+        IniFile::write(ini, QStringLiteral("email"), QStringLiteral("security"), QStringLiteral("STARTTLS"));
+        IniFile::write(ini, QStringLiteral("email"), QStringLiteral("port"), QString::number(s.port()));
+        IniFile::write(ini, QStringLiteral("email"), QStringLiteral("cafile"), s.certificate());
+    }
+
+    void setPasswordFile(QFile::Permissions mode)
+    {
+        QFile f(m_passwordFile);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("secret\n");
+        f.close();
+        QVERIFY(f.setPermissions(mode));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_passwordFile = m_home.filePath(QStringLiteral("../mailpw-") + QFileInfo(m_home.path()).fileName());
+        QProcess p;
+        p.start(qEnvironmentVariable("TESSELLA_BINARY"), {QStringLiteral("--home"), m_home.path(), QStringLiteral("--init-db")});
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        ProgramFolder::set(m_home.path());
+        auto db = openStore(StoreConfig::load());
+        db->exec(QStringLiteral("INSERT INTO client (id, \"name\", email) VALUES (1, '张三', 'zhang@example.com'), "
+                                "(2, '李四', 'li@example.com')"));
+        db->exec(QStringLiteral("INSERT INTO merchandise (id, \"name\") VALUES (1001001, '牙刷'), (2001001, '钢笔')"));
+        db->exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (1, 1001001), (2, 2001001)"));
+        db->exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount) VALUES "
+                                "(901150001, 1, 1001001, 2), (901150001, 2, 2001001, 1)"));
+    }
+    void cleanupTestCase() { QFile::remove(m_passwordFile); }
+
+    void exitCodes()
+    {
+        SmtpTestServer server(QStringLiteral("starttls"));
+        QVERIFY(server.ready());
+        useServer(server);
+        setPasswordFile(QFile::ReadOwner | QFile::WriteOwner);
+
+        Run r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("给张三发送邮件成功!")), qPrintable(r.out + r.err));
+        QCOMPARE(server.messages().size(), 2);
+
+        QCOMPARE(run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-16")}).code, 0);
+        QCOMPARE(run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2024-02-30")}).code, 2);
+
+        setPasswordFile(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")});
+        QCOMPARE(r.code, 2);
+        QCOMPARE(server.messages().size(), 2);
+    }
+
+    void oneFailingMerchant()
+    {
+        SmtpTestServer server(QStringLiteral("starttls"), {QStringLiteral("li@example.com")});
+        QVERIFY(server.ready());
+        useServer(server);
+        setPasswordFile(QFile::ReadOwner | QFile::WriteOwner);
+        const Run r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("李四")) && r.err.contains(QLatin1String("550")), qPrintable(r.err));
+        QCOMPARE(server.messages().size(), 1);
+    }
+};
+
+TESSELLA_TEST_MAIN(TestMailCommand)
+#include "tst_mailcommand.moc"
