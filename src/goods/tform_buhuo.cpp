@@ -82,8 +82,6 @@ void TForm_buhuo::buildControls()
     Edit11 = Form::field<QLineEdit>(goods, "Edit11", QStringLiteral("补货提醒:"));
     auto* amount = new QGridLayout;
     Edit12 = Form::field<QLineEdit>(amount, "Edit12", QStringLiteral("在此填入补货数量："));
-    for (QWidget* box : std::initializer_list<QWidget*>{Edit1, ComboBox1, Edit12})
-        Form::markRequired(box);
 
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("确认补货"));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("打印补货单"));
@@ -132,6 +130,9 @@ void TForm_buhuo::buildControls()
     layout->addWidget(GroupBox2);
     layout->addLayout(buttons);
     layout->addWidget(DBGrid2, 1);
+    // Labels are found through the window, so only once every box is in it.
+    for (QWidget* box : std::initializer_list<QWidget*>{Edit1, ComboBox1, Edit12})
+        Form::markRequired(box);
 }
 
 void TForm_buhuo::formShow()
