@@ -13,6 +13,8 @@
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
 #include "data/tform_dm.h"
+#include "goods/tform_alarm.h"
+#include "goods/tform_buhuo.h"
 #include "goods/tform_registergoods.h"
 #include "grids/tform_initgrid.h"
 #include "merchants/tform_hire.h"
@@ -614,8 +616,18 @@ void TForm_main::updateClientClick() {}
 void TForm_main::updateHireClick() {}
 void TForm_main::balanceClick() {}
 void TForm_main::updateGoodsClick() {}
-void TForm_main::restockAlertClick() {}
-void TForm_main::restockClick() {}
+void TForm_main::restockAlertClick()
+{
+    TForm_alarm w(this);
+    w.exec();
+}
+
+void TForm_main::restockClick()
+{
+    TForm_buhuo w(this);
+    w.exec();
+}
+
 void TForm_main::newArrivalsClick() {}
 void TForm_main::storageClick() {}
 void TForm_main::guiderClick() {}
