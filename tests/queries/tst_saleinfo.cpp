@@ -124,6 +124,26 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("tempsaleinfo")), 0); // the shared table is untouched
     }
 
+    // Totals equal the lines' subtotals as the sale window rounds them,
+    // halves and near-halves included.
+    void totalsRoundEachLineLikeTheSaleWindow()
+    {
+        ResultSet rows(QStringList{QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("折扣")});
+        Money quantity, amount;
+        const double prices[] = {2.675, 0.125, 1.005, 3.456, 19.99, 0.335, 10.0 / 3};
+        const double discounts[] = {1, 0.5, 0.85, 0.9, 0.95};
+        for (int i = 0; i < 2000; ++i) {
+            const double q = (i % 7) - 2 + (i % 3 == 0 ? 0.5 : 0), p = prices[i % 7], d = discounts[i % 5];
+            rows.appendRow({q, i % 11 == 0 ? QVariant() : QVariant(p), d});
+            quantity = quantity + Money::fromDouble(q);
+            if (i % 11)
+                amount = amount + Money::fromDouble(p * q * d);
+        }
+        const SaleQuery::Totals t = SaleQuery::totals(rows);
+        QCOMPARE(t.quantity, quantity);
+        QCOMPARE(t.amount, amount);
+    }
+
     void eachConnectionHasItsOwnSnapshot()
     {
         TestStore store;
