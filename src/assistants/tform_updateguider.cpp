@@ -265,6 +265,7 @@ void TForm_updateguider::confirmAddClick()
     clearDetails();
     BitBtn6->hide();
     Edit3->setReadOnly(true);
+    Edit3->setEnabled(false); // idle again: rows are picked from the grid
 }
 
 void TForm_updateguider::print()
