@@ -1,4 +1,8 @@
 #include "app/tform_main.h"
+#include "assistants/tform_guidermark.h"
+#include "assistants/tform_updateguider.h"
+#include "queries/tform_clientinfo.h"
+#include "queries/tform_saleinfo.h"
 #include "ui/dialogs.h"
 #include "data/inifile.h"
 #include "data/session.h"
@@ -630,10 +634,33 @@ void TForm_main::restockClick()
 
 void TForm_main::newArrivalsClick() {}
 void TForm_main::storageClick() {}
-void TForm_main::guiderClick() {}
-void TForm_main::guiderMarkClick() {}
-void TForm_main::saleQueryClick() {}
-void TForm_main::comprehensiveQueryClick() {}
+// The assistant windows are made on first use and kept for the run, so their
+// boxes and last query survive closing.
+void TForm_main::guiderClick()
+{
+    auto* w = findChild<TForm_updateguider*>();
+    if (!w)
+        w = new TForm_updateguider(this);
+    w->exec();
+}
+
+void TForm_main::guiderMarkClick()
+{
+    auto* w = findChild<TForm_guidermark*>();
+    if (!w)
+        w = new TForm_guidermark(this);
+    w->exec();
+}
+void TForm_main::saleQueryClick()
+{
+    TForm_saleinfo w(this);
+    w.exec();
+}
+void TForm_main::comprehensiveQueryClick()
+{
+    TForm_clientinfo w(this);
+    w.exec();
+}
 void TForm_main::mailSettingClick() {}
 void TForm_main::dailyMailClick() {}
 void TForm_main::backupClick() {}

@@ -16,6 +16,13 @@ void Dataset::open(Db& db)
     m_open = true;
 }
 
+void Dataset::setResult(ResultSet rows)
+{
+    m_rows = std::move(rows);
+    m_order.clear();
+    m_open = true;
+}
+
 void Dataset::sort(int column, Qt::SortOrder order)
 {
     if (column >= 0 && column < m_rows.columnCount())

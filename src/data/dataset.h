@@ -15,6 +15,9 @@ public:
     void setSql(const QString& sql, const QVariantList& params = {});
 
     void open(Db& db); // runs the statement, in the statement's order; throws DbError
+    // Holds rows made in code, for a result both engines cannot compute
+    // alike (sums rounded the shop's way); the statement stays for the next open().
+    void setResult(ResultSet rows);
     void close() { m_rows = ResultSet(); m_order.clear(); m_open = false; }
     bool isOpen() const { return m_open; }
     const ResultSet& rows() const { return m_rows; }

@@ -130,7 +130,12 @@ private slots:
         QSignalSpy mail(w.menuAction(QStringLiteral("当日销售邮件")), &QAction::triggered);
         w.toolAction(QStringLiteral("发邮件"))->trigger();
         QSignalSpy combined(w.menuAction(QStringLiteral("数据库信息综合查询")), &QAction::triggered);
-        w.navItem(QStringLiteral("综合信息查询"))->click();
+        store.dataModule(); // the comprehensive query opens on it
+        {
+            W::ModalCloser closer;
+            w.navItem(QStringLiteral("综合信息查询"))->click();
+            QCOMPARE(closer.caption(), QStringLiteral("综合信息查询"));
+        }
         QSignalSpy registration(w.menuAction(QStringLiteral("商家信息维护")), &QAction::triggered);
         w.navItem(QStringLiteral("商家信息维护"))->click();
         QCOMPARE(mail.count(), 1);

@@ -1,0 +1,150 @@
+// The sales query over a million sale lines, on both engines. Against the
+// engine's own work on the same rows it measures
+//   - "查   询" matching every line: the statement run into the shown
+//     dataset and both totals computed, against a bare SELECT stepped through;
+//   - opening: the snapshot rebuilt, listed and totalled, against the
+//     snapshot statement alone plus that bare SELECT;
+//   - a title-click sort, against the engine's ORDER BY of that column;
+//   - the memory the result holds, against the bytes of its values.
+// Targets 1.5x, 1.5x, 1.5x and 2x; a miss fails the run.
+//
+//   bench_salesquery [rows]   the embedded engine, and the server when
+//                             TESSELLA_BENCH_PG_HOST/_PORT name one
+//                             (bench/run_salesquery.sh starts one)
+#include "benchserver.h"
+#include "data/dataset.h"
+#include "data/schema.h"
+#include "data/sqlcipherdb.h"
+#include "data/tform_dm.h"
+#include "data/timezone.h"
+#include "queries/conditionsql.h"
+#include "queries/salequery.h"
+#include "storegen.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+// Reads every value and keeps nothing but the bytes of what it read.
+struct BareStepping : RowSink {
+    qint64 rows = 0, bytes = 0;
+    double sum = 0;
+    void start(const QStringList&) override {}
+    void null() override { bytes += 1; }
+    void integer(qint64 v) override { sum += double(v); bytes += 8; }
+    void real(double v) override { sum += v; bytes += 8; }
+    void text(const char* p, qsizetype n) override { sum += n ? p[0] : 0; bytes += n; }
+    void date(qint64 jd) override { sum += double(jd); bytes += 8; }
+    void dateTime(qint64 jd, int ms) override { sum += double(jd + ms); bytes += 8; }
+    void endRow() override { ++rows; }
+};
+
+struct Bare {
+    qint64 ms;
+    BareStepping values;
+};
+
+// The faster of two runs, so neither side has the colder cache.
+Bare bare(Db& db, const QString& sql, const QVariantList& params = {})
+{
+    Bare best{-1, {}};
+    for (int i = 0; i < 2; ++i) {
+        BareStepping s;
+        QElapsedTimer t;
+        t.start();
+        db.forEachRow(sql, params, s);
+        const qint64 ms = t.elapsed();
+        if (best.ms < 0 || ms < best.ms)
+            best = {ms, s};
+    }
+    return best;
+}
+
+bool check(const char* what, double value, double base, double target, const char* unit)
+{
+    const double ratio = base > 0 ? value / base : 0;
+    const bool ok = ratio <= target || value < 20; // a few milliseconds are noise
+    std::printf("  %-34s %10.1f %s vs %10.1f = %.2fx (target <= %.1fx) %s\n", what, value, unit, base, ratio, target,
+                ok ? "ok" : "MISSED");
+    return ok;
+}
+
+bool run(std::unique_ptr<Db> store, const char* engine, int rows)
+{
+    StoreGen::Sizes s;
+    s.ticketsPerDay = 2500;
+    s.linesPerTicket = 4;
+    s.days = qMax(1, rows / (s.ticketsPerDay * s.linesPerTicket));
+    s.grids = 80;
+    s.goods = 500;
+    std::printf("%s, %lld sale lines\n", engine, static_cast<long long>(s.lines()));
+    Schema::createStore(*store, QStringLiteral("x"));
+    TForm_DM dm(std::move(store));
+    Db& db = dm.db();
+    StoreGen::fill(db, s);
+    bool ok = true;
+    QElapsedTimer t;
+
+    // Opening: snapshot, listing, totals.
+    Dataset& d = dm.dataset(QStringLiteral("ADOQuery_saleinfo"));
+    const QString listing = QStringLiteral("SELECT * FROM %1 ORDER BY \"销售单编号\"").arg(SaleQuery::table());
+    t.start();
+    SaleQuery::rebuild(db);
+    d.setSql(listing);
+    d.open(db);
+    SaleQuery::Totals totals = SaleQuery::totals(d.rows());
+    const qint64 openMs = t.elapsed();
+    t.restart();
+    SaleQuery::rebuild(db); // the snapshot statement, as the engine runs it
+    const qint64 snapshotMs = t.elapsed();
+    const Bare listed = bare(db, listing);
+    ok &= check("opening", double(openMs), double(snapshotMs + listed.ms), 1.5, "ms");
+
+    // "查   询" with a condition every line meets.
+    QString error;
+    const auto where = Cond::build(db.engine(),
+                                   {{QStringLiteral("销售单编号"), QStringLiteral("销售单编号"), Cond::Kind::Number},
+                                    QStringLiteral(">"), QStringLiteral("0"), {}},
+                                   &error);
+    const QString query = QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY \"销售单编号\" ASC").arg(SaleQuery::table(), where->sql);
+    t.restart();
+    d.setSql(query, where->params);
+    d.open(db);
+    const qint64 loadMs = t.elapsed();
+    totals = SaleQuery::totals(d.rows());
+    const qint64 queryMs = t.elapsed();
+    std::printf("  (load %lld ms, totals %lld ms)\n", static_cast<long long>(loadMs), static_cast<long long>(queryMs - loadMs));
+    const Bare queried = bare(db, query, where->params);
+    ok &= check("query matching every line", double(queryMs), double(queried.ms), 1.5, "ms");
+    std::printf("  %lld rows, quantity %s, amount %s\n", static_cast<long long>(d.rowCount()),
+                qPrintable(totals.quantity.text()), qPrintable(totals.amount.text()));
+
+    // A title click on 商品名称.
+    const int column = d.rows().columnIndex(QStringLiteral("商品名称"));
+    t.restart();
+    d.sort(column, Qt::AscendingOrder);
+    const qint64 sortMs = t.elapsed();
+    const Bare ordered = bare(db, QStringLiteral("SELECT * FROM %1 ORDER BY \"商品名称\"").arg(SaleQuery::table()));
+    ok &= check("title-click sort", double(sortMs), double(ordered.ms), 1.5, "ms");
+
+    const double mib = 1048576.0;
+    ok &= check("memory held", double(d.rows().memoryBytes()) / mib, double(queried.values.bytes) / mib, 2.0, "MiB");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pinLocalTimeZone();
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir dir;
+    bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
+                  "embedded engine (SQLCipher)", rows);
+    if (auto server = freshBenchServerStore(QStringLiteral("bench_salesquery"), "bench/run_salesquery.sh"))
+        ok &= run(std::move(server), "server (PostgreSQL)", rows);
+    return ok ? 0 : 1;
+}
