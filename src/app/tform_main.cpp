@@ -15,6 +15,7 @@
 #include "data/tform_dm.h"
 #include "goods/tform_registergoods.h"
 #include "grids/tform_initgrid.h"
+#include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
 #include <QCloseEvent>
@@ -612,7 +613,11 @@ void TForm_main::vacantGridClick() {}
 void TForm_main::updateGridClick() {}
 void TForm_main::updateClientClick() {}
 void TForm_main::updateHireClick() {}
-void TForm_main::balanceClick() {}
+void TForm_main::balanceClick()
+{
+    TForm_balance w(this);
+    w.exec();
+}
 void TForm_main::updateGoodsClick() {}
 void TForm_main::restockAlertClick() {}
 void TForm_main::restockClick() {}
