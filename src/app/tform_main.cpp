@@ -18,6 +18,7 @@
 #include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
+#include "merchants/tform_updatehire.h"
 #include <QCloseEvent>
 #include <QDate>
 #include <QDesktopServices>
@@ -612,7 +613,11 @@ void TForm_main::expiryAlertClick() {}
 void TForm_main::vacantGridClick() {}
 void TForm_main::updateGridClick() {}
 void TForm_main::updateClientClick() {}
-void TForm_main::updateHireClick() {}
+void TForm_main::updateHireClick()
+{
+    TForm_updatehire w(this);
+    w.exec();
+}
 void TForm_main::balanceClick()
 {
     TForm_balance w(this);
