@@ -336,6 +336,25 @@ private slots:
         QCOMPARE(cents(db, QStringLiteral("SELECT sum(coalesce(allsum, 0) + coalesce(\"sum\", 0)) FROM merchandise"
                                           " WHERE id BETWEEN 2999001 AND 2999998")), lines);
     }
+    // The termination question named the unsettled amount; a ticket posted
+    // on another terminal before the answer makes the termination refuse.
+    void ticketPostedWhileAskingStopsTheEnd()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        const Money shown = unsettledAmount(db, 1001);
+        auto cashier = store.connectAgain();
+        SaleRules::Ticket t;
+        t.operatorName = QStringLiteral("收银员");
+        t.lines << SaleRules::Line{1001003, QStringLiteral("围巾"), QStringLiteral("件"), 10, 1, 1, SaleRules::subtotal(10, 1, 1)};
+        QCOMPARE(int(SaleRules::post(*cashier, t, QDateTime(QDate(2026, 2, 1), QTime(9, 0))).outcome),
+                 int(SaleRules::Posted::Outcome::Stored));
+        const QStringList before = everything(db);
+        QCOMPARE(int(endLease(db, 1001, shown)), int(Result::ChangedMeanwhile));
+        QCOMPARE(everything(db), before);
+        QCOMPARE(int(endLease(db, 1001, unsettledAmount(db, 1001))), int(Result::Done));
+    }
 };
 
 TESSELLA_TEST_MAIN(TestLeaseRules)
