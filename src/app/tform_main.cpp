@@ -21,8 +21,10 @@
 #include "goods/tform_buhuo.h"
 #include "goods/tform_registergoods.h"
 #include "grids/tform_initgrid.h"
+#include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
+#include "merchants/tform_updatehire.h"
 #include <QCloseEvent>
 #include <QDate>
 #include <QDesktopServices>
@@ -617,8 +619,16 @@ void TForm_main::expiryAlertClick() {}
 void TForm_main::vacantGridClick() {}
 void TForm_main::updateGridClick() {}
 void TForm_main::updateClientClick() {}
-void TForm_main::updateHireClick() {}
-void TForm_main::balanceClick() {}
+void TForm_main::updateHireClick()
+{
+    TForm_updatehire w(this);
+    w.exec();
+}
+void TForm_main::balanceClick()
+{
+    TForm_balance w(this);
+    w.exec();
+}
 void TForm_main::updateGoodsClick() {}
 void TForm_main::restockAlertClick()
 {

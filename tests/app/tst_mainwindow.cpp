@@ -65,7 +65,8 @@ private slots:
         TForm_main w;
         const std::pair<const char*, const char*> items[] = {
             {"铺位初始化", "初始化店铺格局"}, {"商家注册", "商家注册"}, {"办理租铺业务", "办理租铺业务"},
-            {"商品入店登记", "商品入店登记"}};
+            {"商品入店登记", "商品入店登记"}, {"结帐/退租业务", "结帐、退租"},
+            {"商家铺位维护", "商家铺位维护"}};
         for (const auto& [item, caption] : items) {
             FakeDialogs fake;
             if (QString::fromUtf8(item) == QStringLiteral("铺位初始化"))
@@ -74,6 +75,12 @@ private slots:
             w.menuAction(QString::fromUtf8(item))->trigger();
             QCOMPARE(closer.caption(), QString::fromUtf8(caption));
             VERIFY_DIALOGS(fake);
+        }
+        // The lease windows open from the navigation panel too.
+        for (const auto& [item, caption] : {std::pair{"商家铺位维护", "商家铺位维护"}, std::pair{"结帐/退租业务", "结帐、退租"}}) {
+            W::ModalCloser closer;
+            w.navItem(QString::fromUtf8(item))->click();
+            QCOMPARE(closer.caption(), QString::fromUtf8(caption));
         }
     }
 
