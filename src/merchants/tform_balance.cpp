@@ -68,15 +68,15 @@ void TForm_balance::buildControls()
     DBGrid1->setAccessibleName(QStringLiteral("格子清单:"));
     DBGrid1->setColumns({{QStringLiteral("铺位编号"), QStringLiteral("铺位编号")},
                          {QStringLiteral("销售量"), QStringLiteral("销售量")},
-                         {QStringLiteral("销售额"), QStringLiteral("销售额")},
+                         {QStringLiteral("销售额"), QStringLiteral("销售额"), true},
                          {QStringLiteral("库存量"), QStringLiteral("库存量")},
-                         {QStringLiteral("已结帐款"), QStringLiteral("已结帐款")}});
+                         {QStringLiteral("已结帐款"), QStringLiteral("已结帐款"), true}});
     DBGrid2 = new ResultGrid(this, "DBGrid2", dm, kGoods);
     DBGrid2->setAccessibleName(QStringLiteral("商品清单:"));
     DBGrid2->setColumns({{QStringLiteral("id"), QStringLiteral("商品编号")},
                          {QStringLiteral("name"), QStringLiteral("商品名称")},
                          {QStringLiteral("sale"), QStringLiteral("销售量")},
-                         {QStringLiteral("sum"), QStringLiteral("销售金额")},
+                         {QStringLiteral("sum"), QStringLiteral("销售金额"), true},
                          {QStringLiteral("storage"), QStringLiteral("库存量")}});
 
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("结帐"));

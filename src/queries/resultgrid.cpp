@@ -1,4 +1,5 @@
 #include "queries/resultgrid.h"
+#include "data/money.h"
 #include "data/dataset.h"
 #include "data/tform_dm.h"
 #include "queries/exportaction.h"
@@ -51,7 +52,11 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     const int column = datasetColumn(index.column());
     if (column < 0 || index.row() >= m_data.rowCount())
         return {};
-    return m_data.rows().displayText(m_data.rowAt(index.row()), column);
+    const ResultSet& rows = m_data.rows();
+    const int row = m_data.rowAt(index.row());
+    if (m_columns[index.column()].money && rows.kind(row, column) != ResultSet::Kind::Null)
+        return Money::fromDouble(rows.number(row, column)).text();
+    return rows.displayText(row, column);
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation o, int role) const

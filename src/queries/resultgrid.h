@@ -14,6 +14,7 @@ public:
     struct Column {
         QString field; // column of the dataset, found without regard to case
         QString title;
+        bool money = false; // shown with two decimals
     };
     DatasetModel(Dataset& data, QObject* parent = nullptr) : QAbstractTableModel(parent), m_data(data) {}
 

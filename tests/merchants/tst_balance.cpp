@@ -74,7 +74,7 @@ private slots:
         W::type(w.number, QStringLiteral("00003"));
         QCOMPARE(w.name->text(), QStringLiteral("张三"));
         QCOMPARE(w.gridRows().size(), 2);
-        QVERIFY(w.gridRows()[0].startsWith(QStringLiteral("1001|5|70|13|100")));
+        QVERIFY(w.gridRows()[0].startsWith(QStringLiteral("1001|5|70.00|13|100.00")));
 
         // By name; merchant 7's grid holds no goods, so the list is empty.
         w.name->setText(QStringLiteral("李四"));
@@ -125,7 +125,7 @@ private slots:
         fake.expect(K::Info, QStringLiteral("结帐成功！"));
         w.settle->click();
         VERIFY_DIALOGS(fake);
-        QCOMPARE(w.gridRows()[0], QStringLiteral("1001|0|0|13|170"));
+        QCOMPARE(w.gridRows()[0], QStringLiteral("1001|0|0.00|13|170.00")); // money with two decimals
         QCOMPARE(rows(db, QStringLiteral("SELECT sum(sale) FROM merchandise WHERE id = 1002001")), QStringList{QStringLiteral("1")});
 
         // The stored mark decides, whatever the box shows.

@@ -68,7 +68,7 @@ private slots:
             fake.expect(K::Info, QStringLiteral("结帐成功！"));
             W::find<QPushButton>(&form, "BitBtn3")->click();
             VERIFY_DIALOGS(fake);
-            QCOMPARE(shownRow(W::find<ResultGrid>(&form, "DBGrid1"), 0), QStringLiteral("1001|0|0|17|44.99"));
+            QCOMPARE(shownRow(W::find<ResultGrid>(&form, "DBGrid1"), 0), QStringLiteral("1001|0|0.00|17|44.99"));
         }
         {
             TForm_updatehire form;
