@@ -113,3 +113,22 @@ void MerchantBoxes::chosen(const HireRules::MerchantInfo& m)
     m_next->setFocus();
     emit found(m.id);
 }
+
+std::optional<HireRules::MerchantInfo> MerchantBoxes::typedMerchant(Db& db, QLineEdit* box)
+{
+    const QString text = box->text();
+    if (text.size() != 5)
+        return std::nullopt;
+    std::optional<HireRules::MerchantInfo> m;
+    try {
+        m = HireRules::merchantByNumber(db, text.toLongLong());
+    } catch (const DbError&) {
+        Dialogs::get().info(QStringLiteral("打开数据表失败！"));
+        return std::nullopt;
+    }
+    if (!m) {
+        Dialogs::get().info(QStringLiteral("输入的编号不存在,请确认后再输入，或者选用其他的方式"));
+        box->setFocus();
+    }
+    return m;
+}

@@ -28,6 +28,12 @@ public:
     // A store that fails in a merchant lookup ends the program.
     static void lookupFailed();
 
+    // The merchant of a number box holding five characters, for the list
+    // windows: an unknown number is refused with a message and the focus
+    // goes back to the box; a store that cannot be read is reported. Nothing
+    // in those cases and when the box holds another number of characters.
+    static std::optional<HireRules::MerchantInfo> typedMerchant(Db& db, QLineEdit* box);
+
 signals:
     void found(qint64 merchant);
 

@@ -159,17 +159,9 @@ void TForm_balance::lookUpNumber()
 {
     const QString text = Edit9->text();
     if (text.size() == 5) {
-        std::optional<HireRules::MerchantInfo> m;
-        try {
-            m = HireRules::merchantByNumber(db(), text.toLongLong());
-        } catch (const DbError&) {
-            return Dialogs::get().info(QStringLiteral("打开数据表失败！"));
-        }
-        if (!m) {
-            Dialogs::get().info(QStringLiteral("输入的编号不存在,请确认后再输入，或者选用其他的方式"));
-            Edit9->setFocus();
+        const std::optional<HireRules::MerchantInfo> m = MerchantBoxes::typedMerchant(db(), Edit9);
+        if (!m)
             return;
-        }
         Edit10->setText(m->name);
         m_reload = true;
     }

@@ -237,17 +237,9 @@ void TForm_updatehire::lookUpMerchant(QLineEdit* box)
 {
     const QString text = box->text();
     if (text.size() == 5) {
-        std::optional<HireRules::MerchantInfo> m;
-        try {
-            m = HireRules::merchantByNumber(db(), text.toLongLong());
-        } catch (const DbError&) {
-            return Dialogs::get().info(QStringLiteral("打开数据表失败！"));
-        }
-        if (!m) {
-            Dialogs::get().info(QStringLiteral("输入的编号不存在,请确认后再输入，或者选用其他的方式"));
-            box->setFocus();
+        const std::optional<HireRules::MerchantInfo> m = MerchantBoxes::typedMerchant(db(), box);
+        if (!m)
             return;
-        }
         for (QLineEdit* other : {Edit1, Edit5, Edit13}) {
             const QSignalBlocker b(other);
             other->setText(text);
