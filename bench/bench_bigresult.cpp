@@ -9,6 +9,7 @@
 //   bench_bigresult [rows]         the embedded engine, and the server when
 //                                  TESSELLA_BENCH_PG_HOST/_PORT name one
 //                                  (bench/run_bigresult.sh starts one)
+#include "barestepping.h"
 #include "benchserver.h"
 #include "data/dataset.h"
 #include "data/schema.h"
@@ -34,20 +35,6 @@ qint64 residentBytes()
     return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Reads every value and keeps nothing but a count of their bytes: a number,
-// date or moment 8 bytes, a text its UTF-8 bytes, an empty cell 1 byte.
-struct BareStepping : RowSink {
-    qint64 rows = 0, bytes = 0;
-    double sum = 0;
-    void start(const QStringList&) override {}
-    void null() override { bytes += 1; }
-    void integer(qint64 v) override { sum += double(v); bytes += 8; }
-    void real(double v) override { sum += v; bytes += 8; }
-    void text(const char* p, qsizetype n) override { sum += n ? p[0] : 0; bytes += n; }
-    void date(qint64 jd) override { sum += double(jd); bytes += 8; }
-    void dateTime(qint64 jd, int ms) override { sum += double(jd + ms); bytes += 8; }
-    void endRow() override { ++rows; }
-};
 
 // Sale lines as the cashier posts them (storegen): 10,000 a day, four a
 // ticket, over 500 goods of 40 merchants.

@@ -11,6 +11,7 @@
 //   bench_salesquery [rows]   the embedded engine, and the server when
 //                             TESSELLA_BENCH_PG_HOST/_PORT name one
 //                             (bench/run_salesquery.sh starts one)
+#include "barestepping.h"
 #include "benchserver.h"
 #include "data/dataset.h"
 #include "data/schema.h"
@@ -27,19 +28,6 @@
 
 namespace {
 
-// Reads every value and keeps nothing but the bytes of what it read.
-struct BareStepping : RowSink {
-    qint64 rows = 0, bytes = 0;
-    double sum = 0;
-    void start(const QStringList&) override {}
-    void null() override { bytes += 1; }
-    void integer(qint64 v) override { sum += double(v); bytes += 8; }
-    void real(double v) override { sum += v; bytes += 8; }
-    void text(const char* p, qsizetype n) override { sum += n ? p[0] : 0; bytes += n; }
-    void date(qint64 jd) override { sum += double(jd); bytes += 8; }
-    void dateTime(qint64 jd, int ms) override { sum += double(jd + ms); bytes += 8; }
-    void endRow() override { ++rows; }
-};
 
 struct Bare {
     qint64 ms;
