@@ -18,6 +18,7 @@
 #include "data/storeconfig.h"
 #include "data/tform_dm.h"
 #include "goods/tform_alarm.h"
+#include "goods/tform_newcome.h"
 #include "goods/tform_buhuo.h"
 #include "goods/tform_registergoods.h"
 #include "grids/tform_initgrid.h"
@@ -642,7 +643,11 @@ void TForm_main::restockClick()
     w.exec();
 }
 
-void TForm_main::newArrivalsClick() {}
+void TForm_main::newArrivalsClick()
+{
+    TForm_newcome w(this);
+    w.exec();
+}
 void TForm_main::storageClick() {}
 // The assistant windows are made on first use and kept for the run, so their
 // boxes and last query survive closing.
