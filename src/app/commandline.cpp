@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/backupcommand.h"
 #include "app/startup.h"
 #include "data/passwordhash.h"
 #include "data/programfolder.h"
@@ -121,7 +122,7 @@ bool wantsStoreTool(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--init-db" || a == "--ensure-db" || a == "--upgrade-db" || a == "--send-daily-mail"
-            || a == "--send-mail")
+            || a == "--send-mail" || a == "--backup" || a == "--restore")
             return true;
     }
     return false;
@@ -146,7 +147,10 @@ int runTessella(int argc, char** argv)
     const QCommandLineOption mail(QStringList{QStringLiteral("send-daily-mail"), QStringLiteral("send-mail")},
                                   QStringLiteral("发送当日销售邮件 (无窗口)"));
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("邮件的日期"), QStringLiteral("YYYY-MM-DD"));
-    parser.addOptions({home, init, ensure, upgrade, mail, date});
+    const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("备份数据 (可给出目标文件 FILE)"));
+    const QCommandLineOption restore(QStringLiteral("restore"), QStringLiteral("从备份文件恢复数据"), QStringLiteral("FILE"));
+    parser.addOptions({home, init, ensure, upgrade, mail, date, backup, restore});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--backup 的目标文件"), QStringLiteral("[FILE]"));
     parser.process(*app);
     if (parser.isSet(home))
         ProgramFolder::set(parser.value(home));
@@ -158,5 +162,9 @@ int runTessella(int argc, char** argv)
         return upgradeStore();
     if (parser.isSet(mail))
         return runDailyMailCommand(parser.value(date));
+    if (parser.isSet(backup))
+        return runBackupCommand(parser.positionalArguments().value(0));
+    if (parser.isSet(restore))
+        return runRestoreCommand(parser.value(restore));
     return startWindows(*static_cast<QApplication*>(app.get()));
 }

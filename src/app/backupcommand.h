@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+
+// Backup and restore without windows: 0 when done, 1 with the reason on
+// standard error. A restore works on a store that cannot be opened, too.
+int runBackupCommand(const QString& target); // empty: date and time, in the backup folder
+int runRestoreCommand(const QString& source);

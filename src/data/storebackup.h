@@ -1,0 +1,62 @@
+#pragma once
+#include "data/dberror.h"
+#include "data/postgresdb.h"
+#include "data/storeconfig.h"
+#include <QDateTime>
+#include <functional>
+
+class SqlCipherDb;
+
+// Backup and restore of the store, shared by the windows and the command line.
+// Every refusal or failure throws DbError with a reason the user can read; a
+// failure never leaves a half-written file in place of a good one.
+namespace StoreBackup {
+
+// data/backup below the program folder (not created here).
+QString folder();
+// A name for a backup taken at `at`: date and time, no "/" in it.
+QString defaultName(const QDateTime& at = QDateTime::currentDateTime());
+// A typed path: a relative one is taken relative to the backup folder.
+QString resolve(const QString& typed);
+
+// --- the encrypted store file -------------------------------------------------
+
+// Checks a copy of the store: it opens with the key, passes the engine's
+// integrity check and holds every table of the store; with needsAdmin, also a
+// user of type "系统管理员". The copy is left closed, without companions.
+void checkCopy(const QString& file, const QString& password, bool needsAdmin);
+
+// A consistent copy of the live store (online backup, keyed) written beside
+// target, checked, then renamed onto it. The store's own files are refused as
+// target. The connection stays open.
+void backupFile(SqlCipherDb& live, const QString& target, const QString& password);
+
+// Replaces the store file by a checked copy of `source`. The store must be
+// closed by the caller; another program that still has it open is a refusal.
+// The old store (with its -wal and -shm) goes into `backupFolder` as
+// "恢复前-<date-time>.mdb", whose path is returned; a store that cannot be
+// opened is moved there as it is. When anything fails after the old store was
+// moved, it is put back. `beforeFinalRename` runs just before the copy takes
+// the store's name (tests inject a fault there).
+QString restoreFile(const QString& store, const QString& password, const QString& source,
+                    const QString& backupFolder, const std::function<void()>& beforeFinalRename = {});
+
+// --- the server store ----------------------------------------------------------
+
+// pg_dump --format=custom into a file beside target, read back in full and
+// checked for the store's tables, then renamed onto it.
+void backupServer(const PgSettings& pg, const QString& target);
+
+// pg_restore of a checked archive in one transaction, once no other
+// connection uses the database; the current database is dumped into
+// backupFolder as "恢复前-<date-time>.mdb" first, whose path is returned.
+QString restoreServer(const PgSettings& pg, const QString& archive, const QString& backupFolder);
+
+// --- either store, as configured ------------------------------------------------
+
+// Backs up the configured store through `live` (its open connection) to target.
+void backup(Db& live, const StoreConfig& config, const QString& target);
+// Restores the configured store from source; the caller has closed its own
+// connection. Returns where the old store was put.
+QString restore(const StoreConfig& config, const QString& source);
+}

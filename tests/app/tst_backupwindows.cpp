@@ -1,0 +1,86 @@
+#include "app/tform_backup.h"
+#include "data/sqlcipherdb.h"
+#include "support/fakedialogs.h"
+#include "support/testenv.h"
+#include "support/teststore.h"
+#include "support/widgets.h"
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using K = Dialogs::Kind;
+
+namespace {
+int grids(Db& db) { return int(db.query(QStringLiteral("SELECT count(*) FROM grid")).scalar().toLongLong()); }
+void addGrid(Db& db, int id)
+{
+    db.exec(QStringLiteral("INSERT INTO grid (id, \"where\", price, state, standard) VALUES (?, 1, 1, '未租', '')"), {id});
+}
+}
+
+// The windows over the store file of the test (its key comes from the environment).
+class TestBackupWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("TESSELLA_DB_PASSWORD", "test-key"); }
+
+    void backupThenRestoreAsAUserWould()
+    {
+        TestStore store;
+        TForm_DM& dm = store.dataModule();
+        const QString storeFile = store.location();
+        FakeDialogs fake;
+        {
+            TForm_backup w;
+            auto* edit = W::find<QLineEdit>(&w, "Edit1");
+            // Cancelling the dialog leaves today's date, without "/", as a name in the backup folder.
+            fake.expectFile(QString());
+            W::find<QPushButton>(&w, "SpeedButton1")->click();
+            QCOMPARE(edit->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+            fake.expect(K::WarningQuestion, QStringLiteral("确定要备份数据？"), false);
+            W::find<QPushButton>(&w, "BitBtn1")->click();
+            QVERIFY(!QFile::exists(store.folder() + QStringLiteral("/data/backup/") + edit->text()));
+            fake.expect(K::WarningQuestion, QStringLiteral("确定要备份数据？")).expect(K::Info, QStringLiteral("备份成功!"));
+            W::find<QPushButton>(&w, "BitBtn1")->click();
+            QVERIFY(QFile::exists(store.folder() + QStringLiteral("/data/backup/") + edit->text()));
+            QVERIFY(dm.isOpen());
+            // The live store as target is refused.
+            edit->setText(storeFile);
+            fake.expect(K::WarningQuestion, "*").expect(K::Info, QStringLiteral("备份失败!")).expect(K::Warning, "*");
+            W::find<QPushButton>(&w, "BitBtn1")->click();
+            edit->clear();
+            fake.expect(K::Info, QStringLiteral("请选择备份路径!"));
+            W::find<QPushButton>(&w, "BitBtn1")->click();
+        }
+        VERIFY_DIALOGS(fake);
+        addGrid(dm.db(), 1001);
+        const QString taken = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+
+        TForm_recover w;
+        QSignalSpy ended(&w, &TForm_recover::endProgram);
+        auto* edit = W::find<QLineEdit>(&w, "Edit1");
+        // A missing file: refused, the program keeps running on its store.
+        edit->setText(QStringLiteral("none.mdb"));
+        fake.expect(K::Info, QStringLiteral("数据恢复失败！")).expect(K::Warning, "*");
+        W::find<QPushButton>(&w, "BitBtn1")->click();
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(grids(dm.db()), 1);
+
+        fake.expectFile(store.folder() + QStringLiteral("/data/backup/") + taken);
+        W::find<QPushButton>(&w, "BitBtn2")->click();
+        fake.expect(K::Info, QStringLiteral("数据恢复成功！"));
+        W::find<QPushButton>(&w, "BitBtn1")->click();
+        QCOMPARE(ended.count(), 1);
+        VERIFY_DIALOGS(fake);
+        SqlCipherDb restored(storeFile, QStringLiteral("test-key"));
+        QCOMPARE(grids(restored), 0);
+        QCOMPARE(QDir(store.folder() + QStringLiteral("/data/backup")).entryList({QStringLiteral("恢复前-*")}).size(), 1);
+    }
+};
+
+TESSELLA_TEST_MAIN(TestBackupWindows)
+#include "tst_backupwindows.moc"
