@@ -8,7 +8,9 @@
 #include "data/session.h"
 #include "app/tform_about.h"
 #include "app/tform_adduser.h"
+#include "app/tform_backup.h"
 #include "app/tform_deluser.h"
+#include "app/tform_log.h"
 #include "app/tform_password.h"
 #include "app/users.h"
 #include "cashier/tform_printersetting.h"
@@ -26,6 +28,7 @@
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
 #include "merchants/tform_updatehire.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDesktopServices>
@@ -614,7 +617,12 @@ void TForm_main::registerGoodsClick()
 }
 
 // The functions below open windows that are added with their own subsystems.
-void TForm_main::loginLogClick() {}
+// A new log window each time, beside the desktop.
+void TForm_main::loginLogClick()
+{
+    auto* w = new TForm_log(this);
+    w->show();
+}
 void TForm_main::barcodeClick() {}
 void TForm_main::expiryAlertClick() {}
 void TForm_main::vacantGridClick() {}
@@ -678,6 +686,16 @@ void TForm_main::comprehensiveQueryClick()
 }
 void TForm_main::mailSettingClick() {}
 void TForm_main::dailyMailClick() {}
-void TForm_main::backupClick() {}
-void TForm_main::restoreClick() {}
+void TForm_main::backupClick()
+{
+    TForm_backup w(this);
+    w.exec();
+}
+// A restore ends the program at once: no exit question, log row or exit copy.
+void TForm_main::restoreClick()
+{
+    TForm_recover w(this);
+    connect(&w, &TForm_recover::endProgram, qApp, [] { QCoreApplication::exit(0); });
+    w.exec();
+}
 void TForm_main::upgradeClick() {}
