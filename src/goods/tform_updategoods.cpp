@@ -210,6 +210,11 @@ void TForm_updategoods::merchantFound(qint64 merchant)
     for (int r = 0; r < leases.rowCount(); ++r)
         items << leases.rows().displayText(leases.rowAt(r), column);
     Form::replaceItems(ComboBox1, items);
+    // A grid of the merchant chosen before is no grid of this one.
+    if (!items.contains(ComboBox1->currentText().trimmed())) {
+        setGridText(QString());
+        m_chosenGrid.clear();
+    }
 }
 
 // Enter in the grid box, or the box left: the grid's lease and goods.

@@ -6,6 +6,8 @@
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
+#include "support/xlsxread.h"
+#include <QJsonArray>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -198,6 +200,56 @@ private slots:
         w.grids()->setEditText(QString());
         W::enter(w.grids());
         VERIFY_DIALOGS(fake);
+    }
+
+    void leavingBoxesAndClickingLeases()
+    {
+        TestStore store;
+        fill(store.db());
+        FakeDialogs fake;
+        Window w;
+        w.form.show();
+        w.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        // Leaving the grid box empty is refused; leaving a leased grid shows it.
+        w.grids()->setFocus();
+        fake.expect(K::Info, kNotLeased);
+        w.edit("Edit5")->setFocus(Qt::TabFocusReason);
+        VERIFY_DIALOGS(fake);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.grids()));
+        w.grids()->setEditText(QStringLiteral("2001"));
+        w.edit("Edit5")->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w.edit("Edit2")->text(), QStringLiteral("李四"));
+        QCOMPARE(w.goods()->model()->rowCount(), 1);
+
+        // A discount that is no factor keeps the focus in its box.
+        w.edit("Edit3")->setFocus();
+        w.edit("Edit3")->setText(QStringLiteral("1.5"));
+        fake.expect(K::Info, kDiscountRange);
+        w.edit("Edit5")->setFocus(Qt::TabFocusReason);
+        VERIFY_DIALOGS(fake);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.edit("Edit3")));
+        w.edit("Edit3")->clear();
+
+        // A lease row chooses its grid and merchant.
+        auto* leases = W::find<ResultGrid>(&w.form, "DBGrid1");
+        W::find<QPushButton>(&w.form, "BitBtn2")->click();
+        QVERIFY(w.edit("Edit1")->text().isEmpty());
+        w.edit("Edit1")->setFocus();
+        emit leases->clicked(leases->model()->index(0, 0));
+        QCOMPARE(w.grids()->currentText(), QStringLiteral("2001"));
+        QCOMPARE(w.edit("Edit1")->text(), QStringLiteral("00007"));
+        QCOMPARE(w.goods()->model()->rowCount(), 1);
+
+        // The goods shown are exported with a header row and Chinese intact.
+        const QString file = store.folder() + QStringLiteral("/goods.xlsx");
+        fake.expectFile(file);
+        QVERIFY(w.goods()->exportRows());
+        VERIFY_DIALOGS(fake);
+        const QJsonArray rows = readXlsx(file)[0].toArray();
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(rows[0].toArray().contains(QJsonValue(QStringLiteral("name"))));
+        QVERIFY(rows[1].toArray().contains(QJsonValue(QStringLiteral("帽子"))));
     }
 
     void deletesOnlyGoodsNeverSold()
