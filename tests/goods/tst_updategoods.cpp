@@ -1,4 +1,5 @@
 // tessella-test: both-backends
+#include "app/tform_main.h"
 #include "goods/tform_updategoods.h"
 #include "queries/resultgrid.h"
 #include "support/fakedialogs.h"
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using K = Dialogs::Kind;
 
@@ -94,6 +96,24 @@ struct Window {
 class TestUpdateGoods : public QObject {
     Q_OBJECT
 private slots:
+    void opensFromTheMenuAndTheNavigation()
+    {
+        TestStore store;
+        store.dataModule();
+        TForm_main main;
+        FakeDialogs fake;
+        for (int i = 0; i < 2; ++i) {
+            W::ModalCloser closer;
+            if (i == 0)
+                main.menuAction(QStringLiteral("商品信息维护"))->trigger();
+            else
+                main.navItem(QStringLiteral("商品信息维护"))->click();
+            QCOMPARE(closer.caption(), QStringLiteral("商品信息维护"));
+        }
+        VERIFY_DIALOGS(fake);
+        QVERIFY(main.findChildren<TForm_updategoods*>().isEmpty()); // a new window each time, gone when closed
+    }
+
     void changeWritesOnlyTheDescription()
     {
         TestStore store;
