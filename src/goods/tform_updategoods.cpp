@@ -165,7 +165,7 @@ void TForm_updategoods::buildGrids()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(DBGrid2, 1);
-    setFixedSize(960, 640);
+    setFixedSize(960, 720);
     // Labels are found through the window, so only once every box is in it.
     for (QWidget* box : std::initializer_list<QWidget*>{Edit1, ComboBox1, Edit5, Edit6, Edit7, Edit8, Edit9, Edit3})
         Form::markRequired(box);
