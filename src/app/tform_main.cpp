@@ -23,6 +23,7 @@
 #include "goods/tform_newcome.h"
 #include "goods/tform_buhuo.h"
 #include "goods/tform_registergoods.h"
+#include "goods/tform_updategoods.h"
 #include "grids/tform_initgrid.h"
 #include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
@@ -638,7 +639,12 @@ void TForm_main::balanceClick()
     TForm_balance w(this);
     w.exec();
 }
-void TForm_main::updateGoodsClick() {}
+void TForm_main::updateGoodsClick()
+{
+    TForm_updategoods w(this);
+    w.exec();
+}
+
 void TForm_main::restockAlertClick()
 {
     TForm_alarm w(this);
