@@ -191,6 +191,19 @@ private slots:
                  qPrintable(grid));
         QVERIFY(grid.contains(QStringLiteral("共 1条记录")));
         QVERIFY(PdfText::text(out.jobs()[3].file).contains(QStringLiteral("1001002号商品的库存信息")));
+
+        // both lists print in the order a title click chose
+        w.ask(kAll, QString());
+        w.grid->sortByTitle(0);
+        if (w.ids().first() != QStringLiteral("1002001"))
+            w.grid->sortByTitle(0);
+        QCOMPARE(w.ids(), QStringList({"1002001", "1001002", "1001001"}));
+        w.narrow->click();
+        w.a4->click();
+        for (int job : {4, 5}) {
+            const QString text = PdfText::text(out.jobs()[job].file);
+            QVERIFY2(text.indexOf(QStringLiteral("帽子")) < text.indexOf(QStringLiteral("围巾")), qPrintable(text));
+        }
         VERIFY_DIALOGS(fake);
     }
 
