@@ -24,6 +24,7 @@
 #include "goods/tform_buhuo.h"
 #include "goods/tform_registergoods.h"
 #include "goods/tform_updategoods.h"
+#include "goods/tform_storage.h"
 #include "grids/tform_initgrid.h"
 #include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
@@ -662,7 +663,15 @@ void TForm_main::newArrivalsClick()
     TForm_newcome w(this);
     w.exec();
 }
-void TForm_main::storageClick() {}
+// Stocktaking is made on first use and kept for the run: its value box keeps
+// what was typed between showings.
+void TForm_main::storageClick()
+{
+    auto* w = findChild<TForm_storage*>();
+    if (!w)
+        w = new TForm_storage(this);
+    w->exec();
+}
 // The assistant windows are made on first use and kept for the run, so their
 // boxes and last query survive closing.
 void TForm_main::guiderClick()
