@@ -11,7 +11,7 @@ PACKAGES=(
   libpq-dev
   fonts-wqy-microhei
   xdg-utils
-  libxlsxwriter-dev libcurl4-openssl-dev qtkeychain-qt6-dev
+  libxlsxwriter-dev libcurl4-openssl-dev qtkeychain-qt6-dev libzint-dev
   "$@"
 )
 

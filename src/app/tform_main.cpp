@@ -1,6 +1,7 @@
 #include "app/tform_main.h"
 #include "assistants/tform_guidermark.h"
 #include "assistants/tform_updateguider.h"
+#include "queries/tform_barcode.h"
 #include "queries/tform_clientinfo.h"
 #include "queries/tform_saleinfo.h"
 #include "ui/dialogs.h"
@@ -625,7 +626,14 @@ void TForm_main::loginLogClick()
     auto* w = new TForm_log(this);
     w->show();
 }
-void TForm_main::barcodeClick() {}
+// Made on first use and kept for the run: the label size survives closing.
+void TForm_main::barcodeClick()
+{
+    auto* w = findChild<TForm_barcode*>();
+    if (!w)
+        w = new TForm_barcode(this);
+    w->exec();
+}
 void TForm_main::expiryAlertClick() {}
 void TForm_main::vacantGridClick() {}
 void TForm_main::updateGridClick() {}

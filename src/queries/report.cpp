@@ -5,17 +5,24 @@
 #include <QPageLayout>
 
 Report::Report(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Report::Report(std::unique_ptr<ReportPages> pages) : m_pages(std::move(pages)) {}
 Report::~Report() = default;
 Report::Report(Report&&) noexcept = default;
 Report& Report::operator=(Report&&) noexcept = default;
 
-const ReportLayout& Report::layout() const { return d->layout; }
-int Report::pageCount() const { return int(d->pageStart.size()); }
-int Report::rowCount() const { return d->rowCount(); }
-QString Report::title() const { return d->title; }
+const ReportLayout& Report::layout() const
+{
+    static const ReportLayout none;
+    return d ? d->layout : none;
+}
+int Report::pageCount() const { return d ? int(d->pageStart.size()) : m_pages->pageCount(); }
+int Report::rowCount() const { return d ? d->rowCount() : 0; }
+QString Report::title() const { return d ? d->title : m_pages->title(); }
 
 QPageLayout Report::pageLayout() const
 {
+    if (!d)
+        return m_pages->pageLayout();
     const QPageSize size = d->narrow
         ? QPageSize(d->pagePt, QString(), QPageSize::ExactMatch)
         : QPageSize(QPageSize::A4);
@@ -24,8 +31,17 @@ QPageLayout Report::pageLayout() const
 
 void Report::paintPage(QPainter& painter, int page) const
 {
-    if (page >= 0 && page < pageCount())
+    if (page < 0 || page >= pageCount())
+        return;
+    if (d)
         d->paint(painter, page);
+    else
+        m_pages->paintPage(painter, page);
+}
+
+Report Reports::pages(std::unique_ptr<ReportPages> pages)
+{
+    return Report(std::move(pages));
 }
 
 Report Reports::render(const ReportLayout& layout, const ResultSet& rows, ReportOptions options)

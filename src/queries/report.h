@@ -94,6 +94,18 @@ struct ReportLayout {
     double pageHeaderMm = 0, titleMm = 0, columnHeaderMm = 0, detailMm = 0, summaryMm = 0, footerMm = 0;
 };
 
+// Pages that lay themselves out and draw themselves (label sheets): a Report
+// carries them in place of a layout over rows, and every output takes it
+// alike.
+class ReportPages {
+public:
+    virtual ~ReportPages() = default;
+    virtual QString title() const = 0;
+    virtual int pageCount() const = 0;
+    virtual QPageLayout pageLayout() const = 0;
+    virtual void paintPage(QPainter& painter, int page) const = 0;
+};
+
 // One print of a layout over rows: the pages are laid out when it is made
 // (where each page starts), and each page is drawn only when asked for, so
 // any number of rows costs no widget or stored text per cell.
@@ -103,6 +115,7 @@ public:
     Report(Report&&) noexcept;
     Report& operator=(Report&&) noexcept;
 
+    // Pages of their own have an empty layout and no rows.
     const ReportLayout& layout() const;
     int pageCount() const;
     int rowCount() const;
@@ -120,7 +133,9 @@ public:
 private:
     friend class Reports;
     explicit Report(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> d;
+    explicit Report(std::unique_ptr<ReportPages> pages);
+    std::unique_ptr<Impl> d;             // a layout over rows, or
+    std::unique_ptr<ReportPages> m_pages; // pages of their own
 };
 
 // Options of one print beyond the run-time values.
@@ -150,6 +165,8 @@ public:
     // it is closed (throws DbError). The dataset must not change while the
     // Report is used.
     static Report render(const ReportLayout& layout, TForm_DM& dm, ReportOptions options = {});
+    // A print of pages that draw themselves.
+    static Report pages(std::unique_ptr<ReportPages> pages);
 
     // The list windows' print action: the named layout over its bound
     // dataset, shown in the preview of ReportOutput. Throws DbError when the

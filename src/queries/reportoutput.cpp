@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -18,16 +19,19 @@ void setError(QString* error, const QString& text)
 }
 
 // Pages are drawn one after the other; a paged device writes each page out
-// before the next begins.
-bool paintAll(QPagedPaintDevice& device, const Report& report, QString* error, const QString& failure)
+// before the next begins. `first` and `last` (1-based, 0: all) choose a range.
+bool paintAll(QPagedPaintDevice& device, const Report& report, QString* error, const QString& failure, int first = 0,
+              int last = 0)
 {
     QPainter painter;
     if (!painter.begin(&device)) {
         setError(error, failure);
         return false;
     }
-    for (int page = 0; page < report.pageCount(); ++page) {
-        if (page > 0)
+    const int from = first > 0 ? first - 1 : 0;
+    const int to = last > 0 ? qMin(last, report.pageCount()) : report.pageCount();
+    for (int page = from; page < to; ++page) {
+        if (page > from)
             device.newPage();
         report.paintPage(painter, page);
     }
@@ -84,4 +88,27 @@ bool QtReportOutput::print(const Report& report, const QString& printerName, QSt
 bool QtReportOutput::pdf(const Report& report, const QString& fileName, QString* error)
 {
     return writeReportPdf(report, fileName, error);
+}
+
+bool QtReportOutput::printWithDialog(const Report& report, QWidget* parent, QString* error)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(report.title());
+    printer.setPageLayout(report.pageLayout());
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, qMax(1, report.pageCount()));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    if (dialog.exec() != QDialog::Accepted)
+        return true;
+    // The dialog may have changed the paper; the pages keep their own.
+    printer.setFullPage(true);
+    printer.setPageLayout(report.pageLayout());
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    const QString failure = QStringLiteral("打印机“%1”无法打印。").arg(printer.printerName());
+    if (!paintAll(printer, report, error, failure, range ? printer.fromPage() : 0, range ? printer.toPage() : 0)
+        || printer.printerState() == QPrinter::Error) {
+        setError(error, failure);
+        return false;
+    }
+    return true;
 }

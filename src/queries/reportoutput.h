@@ -19,6 +19,15 @@ public:
     virtual bool print(const Report& report, const QString& printer, QString* error = nullptr) = 0;
     // Writes the report as a PDF file. False with a message text on failure.
     virtual bool pdf(const Report& report, const QString& fileName, QString* error = nullptr) = 0;
+    // Prints through the print dialog (printer, copies, page range), without
+    // preview. Closing the dialog prints nothing and is no failure. False with
+    // a message text when the chosen printer fails. Without a dialog of its
+    // own a service prints on the system default printer.
+    virtual bool printWithDialog(const Report& report, QWidget* parent = nullptr, QString* error = nullptr)
+    {
+        Q_UNUSED(parent);
+        return print(report, QString(), error);
+    }
 
     static ReportOutput& get();
     // Replaces the service (tests); nullptr restores the real one. Not owned.
@@ -35,4 +44,5 @@ public:
     void preview(const Report& report, QWidget* parent = nullptr) override;
     bool print(const Report& report, const QString& printer, QString* error = nullptr) override;
     bool pdf(const Report& report, const QString& fileName, QString* error = nullptr) override;
+    bool printWithDialog(const Report& report, QWidget* parent = nullptr, QString* error = nullptr) override;
 };

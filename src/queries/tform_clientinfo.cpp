@@ -2,6 +2,7 @@
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "queries/conditionstrip.h"
+#include "queries/goodsfields.h"
 #include "queries/report.h"
 #include "queries/resultgrid.h"
 #include "ui/dialogs.h"
@@ -46,10 +47,7 @@ const QList<Table>& tables()
           f("到期日期", "out_date", Kind::Date)}},
         {QStringLiteral("商品信息表"), kGoods, QStringLiteral("SELECT * FROM merchandise"), QStringLiteral(" ORDER BY id"),
          QStringLiteral("没有满足条件的商品信息！"),
-         {f("商品编号", "id", Kind::Number), f("名称", "name", Kind::Text), f("类型", "type", Kind::Text),
-          f("单位", "unit", Kind::Text), f("单价", "price", Kind::Number), f("库存量", "storage", Kind::Number),
-          f("本期销量", "sale", Kind::Number), f("本期销售额", "sum", Kind::Number), f("总销售量", "allsale", Kind::Number),
-          f("总销售额", "allsum", Kind::Number), f("补货警告值", "alarm", Kind::Number)}},
+         Cond::goodsFields()},
     };
     return t;
 }

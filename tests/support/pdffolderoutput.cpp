@@ -48,6 +48,14 @@ bool PdfFolderOutput::pdf(const Report& report, const QString& fileName, QString
     return ok;
 }
 
+// The print dialog is taken as accepted with every page.
+bool PdfFolderOutput::printWithDialog(const Report& report, QWidget*, QString*)
+{
+    const QString file = write(report);
+    m_jobs.append({QStringLiteral("dialog"), QString(), file, report.pageCount()});
+    return true;
+}
+
 namespace {
 
 QString run(const QString& program, const QStringList& args)

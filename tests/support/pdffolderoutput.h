@@ -14,7 +14,7 @@ public:
     ~PdfFolderOutput() override;
 
     struct Job {
-        QString kind;    // "preview", "print" or "pdf"
+        QString kind;    // "preview", "print", "dialog" (print dialog) or "pdf"
         QString printer; // print: the printer named
         QString file;    // the PDF written
         int pages = 0;
@@ -28,6 +28,7 @@ public:
     void preview(const Report& report, QWidget* parent = nullptr) override;
     bool print(const Report& report, const QString& printer, QString* error = nullptr) override;
     bool pdf(const Report& report, const QString& fileName, QString* error = nullptr) override;
+    bool printWithDialog(const Report& report, QWidget* parent = nullptr, QString* error = nullptr) override;
 
 private:
     QString write(const Report& report);

@@ -1,0 +1,7 @@
+#pragma once
+#include "queries/conditionsql.h"
+
+namespace Cond {
+// The goods fields the query windows offer on table merchandise.
+const QList<Field>& goodsFields();
+} // namespace Cond
