@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "data/passwordhash.h"
 #include "data/programfolder.h"
+#include "data/session.h"
 #include "data/schema.h"
 #include "data/storeconfig.h"
 #include "data/timezone.h"
@@ -121,7 +122,7 @@ bool wantsStoreTool(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--init-db" || a == "--ensure-db" || a == "--upgrade-db" || a == "--send-daily-mail"
-            || a == "--send-mail")
+            || a == "--send-mail" || a == "--version")
             return true;
     }
     return false;
@@ -146,8 +147,13 @@ int runTessella(int argc, char** argv)
     const QCommandLineOption mail(QStringList{QStringLiteral("send-daily-mail"), QStringLiteral("send-mail")},
                                   QStringLiteral("发送当日销售邮件 (无窗口)"));
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("邮件的日期"), QStringLiteral("YYYY-MM-DD"));
-    parser.addOptions({home, init, ensure, upgrade, mail, date});
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示程序版本 (无窗口)"));
+    parser.addOptions({home, init, ensure, upgrade, mail, date, version});
     parser.process(*app);
+    if (parser.isSet(version)) {
+        print(stdout, QString::fromLatin1(TessellaVersion));
+        return 0;
+    }
     if (parser.isSet(home))
         ProgramFolder::set(parser.value(home));
     if (parser.isSet(init))
