@@ -1,11 +1,16 @@
+#include "app/tform_main.h"
 #include "app/tform_update.h"
+#include "data/session.h"
 #include "data/inifile.h"
 #include "data/programfolder.h"
 #include "support/fakedialogs.h"
 #include "support/releasesite.h"
 #include "support/testenv.h"
+#include "support/teststore.h"
 #include "support/widgets.h"
+#include <QAction>
 #include <QFile>
+#include <QSettings>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -60,6 +65,7 @@ private slots:
     void refusalAbortsWithReason();
     void equalVersionFindsNoUpdate();
     void automaticCheckIsQuietAndDaily();
+    void desktopShowsWindowAndEndsForUpgrade();
 };
 
 void TestUpdateWindow::noSourceButtonSaysSo()
@@ -166,6 +172,45 @@ void TestUpdateWindow::automaticCheckIsQuietAndDaily()
     QTRY_COMPARE(w.form.windowTitle(), kAborted);
     QVERIFY(fake.shown().isEmpty());
     QVERIFY(w.programUntouched());
+}
+
+// The desktop: the login starts the checks (with the built-in key, so the
+// test's release is refused, quietly); "自动升级" shows the one window
+// without blocking; an installed upgrade ends the program without the
+// exit question.
+void TestUpdateWindow::desktopShowsWindowAndEndsForUpgrade()
+{
+    ReleaseSite site;
+    site.publish(QStringLiteral("3.17"));
+    TestStore store;
+    store.db();
+    {
+        QSettings ini(store.folder() + QStringLiteral("/tessella.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("paths/exitcopy"), store.folder() + QStringLiteral("/exitcopy.mdb"));
+    }
+    IniFile::write(store.folder() + QStringLiteral("/tessella.ini"), QStringLiteral("update"), QStringLiteral("source"),
+                   site.siteDir());
+    TForm_main main;
+    QSignalSpy ended(&main, &TForm_main::endProgram);
+    FakeDialogs fake;
+    Session::current().userName = QStringLiteral("admin");
+    Session::current().userType = QStringLiteral("系统管理员");
+    Session::current().loginTime = nowToSecond();
+    main.startSession();
+    auto* w = main.findChild<TForm_update*>();
+    QVERIFY(w);
+    QVERIFY(w->dailyTimer().isActive());
+    QTRY_COMPARE(w->windowTitle(), kAborted);
+
+    main.menuAction(QStringLiteral("自动升级"))->trigger();
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isModal());
+    QCOMPARE(main.findChildren<TForm_update*>().size(), 1);
+
+    emit w->installed();
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(fake.shown().isEmpty());
+    QVERIFY(QFile::exists(store.folder() + QStringLiteral("/exitcopy.mdb")));
 }
 
 TESSELLA_TEST_MAIN(TestUpdateWindow)
