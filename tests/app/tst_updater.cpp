@@ -139,7 +139,7 @@ void TestUpdater::badReleaseRefused_data()
     QTest::newRow("other key's signature") << "other key's signature" << badSignature;
     QTest::newRow("no signature") << "no signature" << QStringLiteral("没有文件 update.inf.sig");
     QTest::newRow("../ name") << "../ name" << QStringLiteral("文件名无效: ../tessella-3.17");
-    QTest::newRow("oversized package") << "oversized package" << QStringLiteral("超过了允许的大小 (20 字节)");
+    QTest::newRow("oversized package") << "oversized package" << QStringLiteral("超过了允许的大小 (%1 字节)").arg(ReleaseSite::program("3.17").size());
     QTest::newRow("wrong --version answer") << "wrong --version answer" << QStringLiteral("版本 (3.18) 与升级信息 (3.17) 不符");
     QTest::newRow("package missing") << "package missing" << QStringLiteral("没有文件 tessella-3.17");
 }

@@ -110,6 +110,7 @@ void TestUpdateWindow::yesInstallsAndAsksToEnd()
     QCOMPARE(w.progress->value(), 100);
     QCOMPARE(contents(site.programFile()), ReleaseSite::program(QStringLiteral("3.17")));
     QVERIFY(contents(site.programFile() + ".old") == site.programBytes());
+    QTRY_VERIFY(QFile::exists(site.programFile() + ".started"));
 }
 
 void TestUpdateWindow::refusalAbortsWithReason_data()

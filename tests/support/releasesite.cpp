@@ -41,7 +41,8 @@ QByteArray ReleaseSite::publicKey() const
 
 QByteArray ReleaseSite::program(const QString& version)
 {
-    return "#!/bin/sh\necho " + version.toUtf8() + "\n";
+    return "#!/bin/sh\nif [ \"$1\" = --version ]; then echo " + version.toUtf8()
+           + "; else touch \"$0.started\"; fi\n";
 }
 
 QByteArray ReleaseSite::manifest(const QString& version, const QString& file, const QByteArray& bytes)

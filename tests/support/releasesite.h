@@ -19,7 +19,8 @@ public:
     QByteArray publicKey() const;    // the test key's public half (PEM)
     QString otherKeyFile() const;    // a second key, whose signatures must not count
 
-    // A stand-in for the new program: a script answering --version with `version`.
+    // A stand-in for the new program: a script answering --version with
+    // `version`; started otherwise, it leaves "<itself>.started" behind.
     static QByteArray program(const QString& version);
     // update.inf announcing `bytes` under the name `file`.
     static QByteArray manifest(const QString& version, const QString& file, const QByteArray& bytes);
