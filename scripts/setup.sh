@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-wqy-microhei
   xdg-utils
   libxlsxwriter-dev libcurl4-openssl-dev qtkeychain-qt6-dev libzint-dev
+  libssl-dev
   "$@"
 )
 

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # scheduler, a loopback SMTP server with its certificate, a keyring on a
 # private D-Bus) and the readers that check what the program wrote.
 bash scripts/setup.sh postgresql sqlite3 cups printer-driver-cups-pdf poppler-utils python3-openpyxl \
-  python3-aiosmtpd python3-cryptography openssl gnome-keyring dbus zbar-tools
+  python3-aiosmtpd python3-cryptography openssl python3 gnome-keyring dbus zbar-tools
 # TESSELLA_BUILD_TARGETS="tst_a tst_b" builds only those before running.
 bash scripts/build.sh ${TESSELLA_BUILD_TARGETS:-}
 source scripts/throwaway-pg.sh

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "data/passwordhash.h"
 #include "data/programfolder.h"
+#include "data/session.h"
 #include "data/schema.h"
 #include "data/storeconfig.h"
 #include "data/timezone.h"
@@ -122,7 +123,8 @@ bool wantsStoreTool(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--init-db" || a == "--ensure-db" || a == "--upgrade-db" || a == "--send-daily-mail"
-            || a == "--send-mail" || a == "--backup" || a == "--restore")
+            || a == "--send-mail" || a == "--backup" || a == "--restore"
+            || a == "--version")
             return true;
     }
     return false;
@@ -149,9 +151,14 @@ int runTessella(int argc, char** argv)
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("邮件的日期"), QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("备份数据 (可给出目标文件 FILE)"));
     const QCommandLineOption restore(QStringLiteral("restore"), QStringLiteral("从备份文件恢复数据"), QStringLiteral("FILE"));
-    parser.addOptions({home, init, ensure, upgrade, mail, date, backup, restore});
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示程序版本 (无窗口)"));
+    parser.addOptions({home, init, ensure, upgrade, mail, date, backup, restore, version});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--backup 的目标文件"), QStringLiteral("[FILE]"));
     parser.process(*app);
+    if (parser.isSet(version)) {
+        print(stdout, QString::fromLatin1(TessellaVersion));
+        return 0;
+    }
     if (parser.isSet(home))
         ProgramFolder::set(parser.value(home));
     if (parser.isSet(init))

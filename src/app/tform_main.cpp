@@ -13,6 +13,7 @@
 #include "app/tform_deluser.h"
 #include "app/tform_log.h"
 #include "app/tform_password.h"
+#include "app/tform_update.h"
 #include "app/users.h"
 #include "cashier/tform_printersetting.h"
 #include "cashier/tform_sale.h"
@@ -97,6 +98,19 @@ const std::vector<NavGroup>& navGroups()
         {"信息查询", {{"销售信息查询", "销售信息查询"}, {"综合信息查询", "数据库信息综合查询"}}},
     };
     return groups;
+}
+
+// The upgrade window is made at the first login or showing and kept for the
+// run: its timer repeats the daily check. An installed upgrade ends the
+// program as an exit does, without the question.
+TForm_update* upgradeWindow(QWidget* main, const std::function<void()>& endWithoutQuestion)
+{
+    auto* w = main->findChild<TForm_update*>();
+    if (!w) {
+        w = new TForm_update(main);
+        QObject::connect(w, &TForm_update::installed, main, endWithoutQuestion);
+    }
+    return w;
 }
 
 } // namespace
@@ -459,6 +473,7 @@ void TForm_main::startSession()
     setEnabled(true);
     applyAccess(hasFullRights(Session::current().userType));
     setUserPanel();
+    upgradeWindow(this, [this] { m_exitConfirmed = true; close(); })->startAutomaticChecks();
 }
 
 void TForm_main::applyAccess(bool fullRights)
@@ -721,4 +736,10 @@ void TForm_main::restoreClick()
     connect(&w, &TForm_recover::endProgram, qApp, [] { QCoreApplication::exit(0); });
     w.exec();
 }
-void TForm_main::upgradeClick() {}
+void TForm_main::upgradeClick()
+{
+    TForm_update* w = upgradeWindow(this, [this] { m_exitConfirmed = true; close(); });
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
