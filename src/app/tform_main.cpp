@@ -21,7 +21,10 @@
 #include "goods/tform_newcome.h"
 #include "goods/tform_buhuo.h"
 #include "goods/tform_registergoods.h"
+#include "grids/tform_deaddate.h"
 #include "grids/tform_initgrid.h"
+#include "grids/tform_updategrid.h"
+#include "grids/tform_vacantgrid.h"
 #include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
@@ -616,9 +619,21 @@ void TForm_main::registerGoodsClick()
 // The functions below open windows that are added with their own subsystems.
 void TForm_main::loginLogClick() {}
 void TForm_main::barcodeClick() {}
-void TForm_main::expiryAlertClick() {}
-void TForm_main::vacantGridClick() {}
-void TForm_main::updateGridClick() {}
+void TForm_main::expiryAlertClick()
+{
+    TForm_deaddate w(this);
+    w.exec();
+}
+void TForm_main::vacantGridClick()
+{
+    TForm_vacantgrid w(this);
+    w.exec();
+}
+void TForm_main::updateGridClick()
+{
+    TForm_updategrid w(this);
+    w.exec();
+}
 void TForm_main::updateClientClick() {}
 void TForm_main::updateHireClick()
 {
