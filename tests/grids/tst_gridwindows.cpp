@@ -12,6 +12,8 @@
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
+#include "support/xlsxread.h"
+#include <QJsonArray>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -469,6 +471,38 @@ private slots:
         ExpiryWindow w(now);
         w.form.show();
         QCOMPARE(w.rows(), QStringList{QStringLiteral("3:1002:") + days});
+        VERIFY_DIALOGS(fake);
+    }
+
+    // Each list exports what it shows.
+    void exports()
+    {
+        TestStore store;
+        fill(store.db());
+        FakeDialogs fake;
+        QTemporaryDir dir;
+        GridWindow g;
+        g.form.show();
+        VacantWindow v;
+        v.form.show();
+        ExpiryWindow e(QDateTime(QDate::currentDate(), QTime(12, 0)));
+        e.form.show();
+        e.days->setText(QStringLiteral("30"));
+        fake.expect(K::Info, QStringLiteral("查询成功!"));
+        e.query->click();
+        const std::pair<ResultGrid*, QString> lists[] = {{g.grid, "1001"}, {v.grid, "1001"}, {e.grid, "3"}};
+        int n = 0;
+        for (const auto& [grid, first] : lists) {
+            const QString file = dir.filePath(QStringLiteral("list%1.xlsx").arg(++n));
+            fake.expectFile(file);
+            QVERIFY(grid->exportRows());
+            const QJsonArray rows = readXlsx(file)[0].toArray();
+            QCOMPARE(rows.size(), grid->model()->rowCount() + 1);
+            QCOMPARE(rows[1].toArray()[0].toVariant().toString(), first);
+        }
+        W::screenshot(&g.form, QStringLiteral("updategrid"));
+        W::screenshot(&v.form, QStringLiteral("vacantgrid"));
+        W::screenshot(&e.form, QStringLiteral("deaddate"));
         VERIFY_DIALOGS(fake);
     }
 
