@@ -5,6 +5,7 @@
 #include "grids/tform_deaddate.h"
 #include "grids/tform_updategrid.h"
 #include "grids/tform_vacantgrid.h"
+#include "merchants/hirerules.h"
 #include "queries/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/leasefixture.h"
@@ -503,6 +504,59 @@ private slots:
         W::screenshot(&g.form, QStringLiteral("updategrid"));
         W::screenshot(&v.form, QStringLiteral("vacantgrid"));
         W::screenshot(&e.form, QStringLiteral("deaddate"));
+        VERIFY_DIALOGS(fake);
+    }
+
+    // A new grid from adding to its lease: found vacant, rented for a month,
+    // listed as ending within 31 days, kept when its deletion is tried.
+    void aGridFromAddingToItsLease()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        FakeDialogs fake;
+        QTemporaryDir pdfs;
+        PdfFolderOutput out(pdfs.path());
+        const QDate today = QDate::currentDate();
+        {
+            GridWindow g;
+            g.form.show();
+            g.startAdding(fake);
+            W::type(g.edit3, QStringLiteral("1005"));
+            W::type(g.edit5, QStringLiteral("280.5"));
+            fake.expect(K::Info, QStringLiteral("增加铺位成功,请查看"));
+            g.confirm->click();
+        }
+        {
+            VacantWindow v;
+            v.form.show();
+            v.strip.set(QStringLiteral("铺位价格"), QStringLiteral("between"), QStringLiteral("280"), QStringLiteral("281"));
+            v.query->click();
+            QCOMPARE(column(v.grid, 0), QStringList{"1005"});
+            v.print->click();
+            QVERIFY(pdfText(out).contains(QStringLiteral("280.50")));
+        }
+        QCOMPARE(HireRules::rentGrid(db, {1005, 7, 280.5, true, today, today, today.addMonths(1)}),
+                 HireRules::LeaseResult::Stored);
+        {
+            ExpiryWindow e(QDateTime::currentDateTime());
+            e.form.show();
+            W::type(e.days, QStringLiteral("31"));
+            fake.expect(K::Info, QStringLiteral("查询成功!"));
+            e.query->click();
+            QVERIFY(e.rows().contains(QStringLiteral("7:1005:%1").arg(today.daysTo(today.addMonths(1)))));
+            e.print->click();
+            QVERIFY(pdfText(out).contains(QStringLiteral("1005")));
+        }
+        GridWindow g;
+        g.form.show();
+        g.clickRow(QStringLiteral("1005"));
+        QCOMPARE(g.edit6->text(), QStringLiteral("已租"));
+        fake.expect(K::OkCancel, kDeleteQuestion, true, kTitle).expect(K::Info, kDeleteFailed);
+        g.remove->click();
+        g.print->click();
+        QVERIFY(pdfText(out).contains(QStringLiteral("已租")));
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM grid WHERE id = 1005")).scalar().toInt(), 1);
         VERIFY_DIALOGS(fake);
     }
 
