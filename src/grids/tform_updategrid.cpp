@@ -97,6 +97,7 @@ void TForm_updategrid::buildStrip()
         browse();
         DBGrid1->refresh();
     });
+    connect(m_strip->fieldBox(0), &QComboBox::activated, this, [this] { m_strip->operatorBox(0)->setFocus(); });
     connect(m_strip->operatorBox(0), &QComboBox::activated, this, [this] { BitBtn5->hide(); });
 }
 

@@ -302,6 +302,29 @@ private slots:
         VERIFY_DIALOGS(fake);
     }
 
+    void gridStripKeyboard()
+    {
+        TestStore store;
+        fill(store.db());
+        FakeDialogs fake;
+        GridWindow w;
+        w.form.show();
+        w.startAdding(fake);
+        w.strip.field->setCurrentIndex(0);
+        emit w.strip.field->activated(0);
+        QCOMPARE(w.form.focusWidget(), static_cast<QWidget*>(w.strip.op));
+        w.strip.op->setCurrentIndex(0);
+        emit w.strip.op->activated(0);
+        QCOMPARE(w.form.focusWidget(), static_cast<QWidget*>(w.strip.value1));
+        QVERIFY(!w.confirm->isVisibleTo(&w.form));
+        QVERIFY(!w.strip.value2->isEnabled());
+        W::type(w.strip.value1, QStringLiteral("2002"));
+        W::enter(w.strip.value1); // no second value: Enter runs the query
+        QCOMPARE(column(w.grid, 0), QStringList{"2002"});
+        QVERIFY(w.strip.field->currentText().isEmpty());
+        VERIFY_DIALOGS(fake);
+    }
+
     void vacantQueries()
     {
         TestStore store;
