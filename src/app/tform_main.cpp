@@ -27,7 +27,10 @@
 #include "goods/tform_registergoods.h"
 #include "goods/tform_updategoods.h"
 #include "goods/tform_storage.h"
+#include "grids/tform_deaddate.h"
 #include "grids/tform_initgrid.h"
+#include "grids/tform_updategrid.h"
+#include "grids/tform_vacantgrid.h"
 #include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
@@ -649,9 +652,21 @@ void TForm_main::barcodeClick()
         w = new TForm_barcode(this);
     w->exec();
 }
-void TForm_main::expiryAlertClick() {}
-void TForm_main::vacantGridClick() {}
-void TForm_main::updateGridClick() {}
+void TForm_main::expiryAlertClick()
+{
+    TForm_deaddate w(this);
+    w.exec();
+}
+void TForm_main::vacantGridClick()
+{
+    TForm_vacantgrid w(this);
+    w.exec();
+}
+void TForm_main::updateGridClick()
+{
+    TForm_updategrid w(this);
+    w.exec();
+}
 void TForm_main::updateClientClick() {}
 void TForm_main::updateHireClick()
 {
