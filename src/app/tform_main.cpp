@@ -25,6 +25,7 @@
 #include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
+#include "merchants/tform_updateclient.h"
 #include "merchants/tform_updatehire.h"
 #include <QCloseEvent>
 #include <QDate>
@@ -619,7 +620,11 @@ void TForm_main::barcodeClick() {}
 void TForm_main::expiryAlertClick() {}
 void TForm_main::vacantGridClick() {}
 void TForm_main::updateGridClick() {}
-void TForm_main::updateClientClick() {}
+void TForm_main::updateClientClick()
+{
+    TForm_updateclient w(this);
+    w.exec();
+}
 void TForm_main::updateHireClick()
 {
     TForm_updatehire w(this);
