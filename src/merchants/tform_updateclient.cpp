@@ -79,9 +79,16 @@ void TForm_updateclient::buildControls()
     DBGrid1->setExportSubject(QStringLiteral("商家"));
     top->addWidget(DBGrid1, 1);
 
-    auto* details = new QGridLayout;
-    buildDetails(details);
-    top->addLayout(details);
+    // The boxes in two columns and the remarks under them, so the list keeps its room.
+    auto* left = new QGridLayout;
+    auto* right = new QGridLayout;
+    auto* below = new QGridLayout;
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    top->addLayout(columns);
+    top->addLayout(below);
+    buildDetails(left, right, below);
 
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("修  改"));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("删  除"));
@@ -103,19 +110,19 @@ void TForm_updateclient::buildControls()
     connect(BitBtn5, &QPushButton::clicked, this, &TForm_updateclient::quitClick);
 }
 
-void TForm_updateclient::buildDetails(QGridLayout* grid)
+void TForm_updateclient::buildDetails(QGridLayout* left, QGridLayout* right, QGridLayout* below)
 {
-    Edit3 = Form::field<QLineEdit>(grid, "Edit3", QStringLiteral("编   号:"));
+    Edit3 = Form::field<QLineEdit>(left, "Edit3", QStringLiteral("编   号:"));
     Edit3->setEnabled(false);
     Edit3->setReadOnly(true);
-    Edit4 = Form::field<QLineEdit>(grid, "Edit4", QStringLiteral("姓 名:"));
-    Edit5 = Form::field<QLineEdit>(grid, "Edit5", QStringLiteral("身份证号:"));
-    Edit6 = Form::field<QLineEdit>(grid, "Edit6", QStringLiteral("电   话:"));
-    Edit8 = Form::field<QLineEdit>(grid, "Edit8", QStringLiteral("手  机:"));
-    Edit9 = Form::field<QLineEdit>(grid, "Edit9", QStringLiteral("邮政编码:"));
-    Edit7 = Form::field<QLineEdit>(grid, "Edit7", QStringLiteral("地  址:"));
-    Edit10 = Form::field<QLineEdit>(grid, "Edit10", QStringLiteral("电子邮箱:"));
-    Memo1 = Form::field<QPlainTextEdit>(grid, "Memo1", QStringLiteral("备  注:"));
+    Edit4 = Form::field<QLineEdit>(left, "Edit4", QStringLiteral("姓 名:"));
+    Edit5 = Form::field<QLineEdit>(left, "Edit5", QStringLiteral("身份证号:"));
+    Edit6 = Form::field<QLineEdit>(left, "Edit6", QStringLiteral("电   话:"));
+    Edit8 = Form::field<QLineEdit>(right, "Edit8", QStringLiteral("手  机:"));
+    Edit9 = Form::field<QLineEdit>(right, "Edit9", QStringLiteral("邮政编码:"));
+    Edit7 = Form::field<QLineEdit>(right, "Edit7", QStringLiteral("地  址:"));
+    Edit10 = Form::field<QLineEdit>(right, "Edit10", QStringLiteral("电子邮箱:"));
+    Memo1 = Form::field<QPlainTextEdit>(below, "Memo1", QStringLiteral("备  注:"));
     Memo1->setTabChangesFocus(true);
     Memo1->setFixedHeight(60);
     m_details = {Edit4, Edit5, Edit6, Edit8, Edit9, Edit7, Edit10, Memo1};

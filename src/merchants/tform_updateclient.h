@@ -25,7 +25,7 @@ protected:
 
 private:
     void buildControls();
-    void buildDetails(class QGridLayout* grid);
+    void buildDetails(class QGridLayout* left, QGridLayout* right, QGridLayout* below);
     bool reload(const QString& sql, const QVariantList& params);
     void queried();
     void rowClicked(int viewRow);

@@ -169,7 +169,7 @@ private slots:
         w.change->click();
         VERIFY_DIALOGS(fake);
         QCOMPARE(LeaseFixture::rows(db, QStringLiteral("SELECT * FROM client WHERE id = 9")),
-                 QStringList{QStringLiteral("9|张九||0755-1||||| 换了电话").replace(QStringLiteral("| 换"), QStringLiteral("|换"))});
+                 QStringList{QStringLiteral("9|张九||0755-1|||||换了电话")});
         QCOMPARE(w.numbers(), (QStringList{"3", "9"}));
         QCOMPARE(w.grid->model()->index(w.rowOf("9"), 3).data().toString(), QStringLiteral("0755-1"));
     }
