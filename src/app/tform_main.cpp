@@ -34,6 +34,7 @@
 #include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
+#include "merchants/tform_updateclient.h"
 #include "merchants/tform_updatehire.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -667,7 +668,11 @@ void TForm_main::updateGridClick()
     TForm_updategrid w(this);
     w.exec();
 }
-void TForm_main::updateClientClick() {}
+void TForm_main::updateClientClick()
+{
+    TForm_updateclient w(this);
+    w.exec();
+}
 void TForm_main::updateHireClick()
 {
     TForm_updatehire w(this);

@@ -1,4 +1,5 @@
 #include "merchants/hirerules.h"
+#include "merchants/leaselocks.h"
 
 QString HireRules::vacantGridsSql() { return QStringLiteral("SELECT * FROM grid WHERE state = ? ORDER BY id"); }
 QString HireRules::vacantState() { return QStringLiteral("未租"); }
@@ -35,7 +36,10 @@ HireRules::LeaseResult HireRules::rentGrid(Db& db, const Lease& lease)
         return LeaseResult::NoSuchGrid;
     if (grid.text(0, QStringLiteral("state")) != vacantState())
         return LeaseResult::GridRented;
-    if (!merchantByNumber(db, lease.merchant))
+    // The merchant's row stays locked until the lease is stored, so a deletion
+    // on another terminal either waits and then sees the lease, or comes
+    // first and this finds him gone.
+    if (db.query(QStringLiteral("SELECT id FROM client WHERE id = ?") + Locks::forShare(db), {lease.merchant}).isEmpty())
         return LeaseResult::NoSuchMerchant;
     // The state test in the update itself keeps two terminals from renting
     // the same grid: only one of them changes the row.

@@ -8,6 +8,11 @@ inline QString forUpdate(const Db& db)
 {
     return db.engine() == Engine::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
 }
+// Holds a row against deletion while the caller writes rows that need it.
+inline QString forShare(const Db& db)
+{
+    return db.engine() == Engine::Postgres ? QStringLiteral(" FOR SHARE") : QString();
+}
 // Locks the goods of a number range, so a ticket posted on another terminal
 // lands wholly before the caller's change or finds its goods changed.
 inline void lockGoods(Db& db, qint64 first, qint64 last)

@@ -53,7 +53,12 @@ void MerchantBoxes::clear()
 
 std::optional<qint64> MerchantBoxes::number() const
 {
-    const QString t = m_number->text().trimmed();
+    return numberIn(m_number->text());
+}
+
+std::optional<qint64> MerchantBoxes::numberIn(const QString& text)
+{
+    const QString t = text.trimmed();
     const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     if (t.isEmpty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), digit))
         return std::nullopt;

@@ -24,6 +24,8 @@ public:
     // The number box as a merchant number: one to five digits, blanks around
     // allowed. Nothing for any other text ("000033" is nobody's number).
     std::optional<qint64> number() const;
+    // The same reading of any text.
+    static std::optional<qint64> numberIn(const QString& text);
 
     // A store that fails in a merchant lookup ends the program.
     static void lookupFailed();

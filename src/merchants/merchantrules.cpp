@@ -1,4 +1,5 @@
 #include "merchants/merchantrules.h"
+#include "merchants/leaselocks.h"
 
 std::optional<qint64> MerchantRules::smallestFreeNumber(Db& db)
 {
@@ -45,4 +46,62 @@ MerchantRules::Registration MerchantRules::registerMerchant(Db& db, const Mercha
             return Registration::NumberTaken;
         throw;
     }
+}
+
+std::optional<MerchantRules::Merchant> MerchantRules::findMerchant(Db& db, qint64 id)
+{
+    const ResultSet r = db.query(QStringLiteral("SELECT * FROM client WHERE id = ? ORDER BY id LIMIT 1"), {id});
+    if (r.isEmpty())
+        return std::nullopt;
+    const auto text = [&r](const char* column) { return r.text(0, QString::fromLatin1(column)); };
+    return Merchant{id, text("name"), text("idcard"), text("tel"), text("mobile"),
+                    text("postalcode"), text("address"), text("email"), text("memotxt")};
+}
+
+bool MerchantRules::changeMerchant(Db& db, const Merchant& m)
+{
+    db.exec(QStringLiteral("UPDATE client SET \"name\" = ?, idcard = ?, tel = ?, mobile = ?, postalcode = ?,"
+                           " address = ?, email = ?, memotxt = ? WHERE id = ?"),
+            {m.name.trimmed(), m.idCard.trimmed(), m.tel.trimmed(), m.mobile.trimmed(), m.postalCode.trimmed(),
+             m.address.trimmed(), m.email.trimmed(), m.memo.trimmed(), m.id});
+    return db.changedRows() > 0;
+}
+
+MerchantRules::Deletion MerchantRules::deleteMerchant(Db& db, qint64 id)
+{
+    Transaction t(db);
+    // The lock comes before the checks: a lease being written holds the row
+    // shared until it is stored, and the checks below then see it.
+    if (db.query(QStringLiteral("SELECT id FROM client WHERE id = ?") + Locks::forUpdate(db), {id}).isEmpty())
+        return Deletion::NoSuchMerchant;
+    if (!db.query(QStringLiteral("SELECT 1 FROM hire WHERE client_id = ? LIMIT 1"), {id}).isEmpty())
+        return Deletion::HasLease;
+    if (!db.query(QStringLiteral("SELECT 1 FROM ss WHERE client_id = ? LIMIT 1"), {id}).isEmpty())
+        return Deletion::OwnsGoods;
+    db.exec(QStringLiteral("DELETE FROM client WHERE id = ?"), {id});
+    t.commit();
+    return Deletion::Deleted;
+}
+
+QString MerchantRules::listStatement() { return QStringLiteral("SELECT * FROM client"); }
+
+// The server keeps no order of its own: a changed row would move to the end.
+QString MerchantRules::listOrder() { return QStringLiteral(" ORDER BY id"); }
+
+QList<Cond::Field> MerchantRules::listFields()
+{
+    using Cond::Kind;
+    return {{QStringLiteral("商家编号"), QStringLiteral("id"), Kind::Number},
+            {QStringLiteral("商家姓名"), QStringLiteral("name"), Kind::Text},
+            {QStringLiteral("身份证号"), QStringLiteral("IDcard"), Kind::Text},
+            {QStringLiteral("电话"), QStringLiteral("tel"), Kind::Text},
+            {QStringLiteral("手机"), QStringLiteral("mobile"), Kind::Text},
+            {QStringLiteral("地址"), QStringLiteral("address"), Kind::Text},
+            {QStringLiteral("邮政编码"), QStringLiteral("postalcode"), Kind::Text}};
+}
+
+QStringList MerchantRules::listOperators()
+{
+    return {QStringLiteral("="), QStringLiteral(">="), QStringLiteral("<="), QStringLiteral(">"),
+            QStringLiteral("<"), QStringLiteral("<>"), QStringLiteral("between"), QStringLiteral("like")};
 }

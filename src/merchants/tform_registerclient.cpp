@@ -2,7 +2,6 @@
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
-#include "data/emailcheck.h"
 #include "data/identifiers.h"
 #include "data/tform_dm.h"
 #include "merchants/merchantrules.h"
@@ -16,19 +15,9 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 const QString kOpenFailed = QStringLiteral("打开数据表失败，请与管理员联系！");
-
-// A box's label without its colon: "商家姓名:" -> "商家姓名".
-QString fieldName(const QLineEdit* box)
-{
-    QString name = box->accessibleName();
-    while (name.endsWith(u':') || name.endsWith(u'：'))
-        name.chop(1);
-    return name;
-}
 }
 
 TForm_registerclient::TForm_registerclient(QWidget* parent) : ShopWindow(parent)
@@ -45,17 +34,18 @@ void TForm_registerclient::buildControls()
     auto* grid = new QGridLayout(GroupBox1);
     Edit1 = Form::field<QLineEdit>(grid, "Edit1", QStringLiteral("商家编号:"));
     Edit1->setEnabled(false);
-    // The widths are those of the client table's columns.
-    Edit2 = columnBox(grid, "Edit2", QStringLiteral("商家姓名:"), 20);
-    Edit3 = columnBox(grid, "Edit3", QStringLiteral("身份证号:"), 18);
-    Edit4 = columnBox(grid, "Edit4", QStringLiteral("电话号码:"), 30);
-    Edit5 = columnBox(grid, "Edit5", QStringLiteral("手机号码:"), 20);
-    Edit6 = columnBox(grid, "Edit6", QStringLiteral("邮政编码:"), 10);
-    Edit7 = columnBox(grid, "Edit7", QStringLiteral("商家地址："), 100);
-    Edit8 = columnBox(grid, "Edit8", QStringLiteral("电子邮箱："), 50);
+    Edit2 = Form::field<QLineEdit>(grid, "Edit2", QStringLiteral("商家姓名:"));
+    Edit3 = Form::field<QLineEdit>(grid, "Edit3", QStringLiteral("身份证号:"));
+    Edit4 = Form::field<QLineEdit>(grid, "Edit4", QStringLiteral("电话号码:"));
+    Edit5 = Form::field<QLineEdit>(grid, "Edit5", QStringLiteral("手机号码:"));
+    Edit6 = Form::field<QLineEdit>(grid, "Edit6", QStringLiteral("邮政编码:"));
+    Edit7 = Form::field<QLineEdit>(grid, "Edit7", QStringLiteral("商家地址："));
+    Edit8 = Form::field<QLineEdit>(grid, "Edit8", QStringLiteral("电子邮箱："));
     Memo1 = Form::field<QPlainTextEdit>(grid, "Memo1", QStringLiteral("备          注："));
     Memo1->setTabChangesFocus(true);
     Memo1->setFixedHeight(80);
+    m_details = {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Memo1};
+    m_details.capToColumns();
 
     KeyFilter::enterOnly(Edit2)->enterMovesTo(Edit3);
     KeyFilter::enterOnly(Edit3)->enterMovesTo(Edit4);
@@ -82,38 +72,6 @@ void TForm_registerclient::buildControls()
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_registerclient::bitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_registerclient::bitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-// A box for a text column of `width` characters. The box itself takes more,
-// so that neither a long paste nor blanks around the text are cut off unseen:
-// the trimmed text is held to the width when the merchant is registered.
-QLineEdit* TForm_registerclient::columnBox(QGridLayout* grid, const char* name, const QString& label, int width)
-{
-    auto* box = Form::field<QLineEdit>(grid, name, label, std::max(40, 2 * width));
-    m_columns.append({box, width});
-    return box;
-}
-
-// The key rules and the box caps only help while typing; text from an
-// assistive tool passes both. So the trimmed text of every box is checked
-// here against its key rule and its column's width.
-bool TForm_registerclient::boxesFitTheirColumns()
-{
-    for (const Column& c : std::as_const(m_columns)) {
-        const QString text = c.box->text().trimmed();
-        const auto* keys = c.box->findChild<KeyFilter*>(QString(), Qt::FindDirectChildrenOnly);
-        QString refusal;
-        if (keys && !keys->admitsAll(text))
-            refusal = keys->message();
-        else if (text.size() > c.width)
-            refusal = QStringLiteral("%1不能超过%2个字！").arg(fieldName(c.box)).arg(c.width);
-        if (!refusal.isEmpty()) {
-            Dialogs::get().warning(refusal);
-            c.box->setFocus();
-            return false;
-        }
-    }
-    return true;
 }
 
 void TForm_registerclient::formShow()
@@ -157,33 +115,9 @@ void TForm_registerclient::bitBtn1Click()
         dialogs.warning(QStringLiteral("商家编号不能为空,请与开发商联系！"));
         return;
     }
-    MerchantRules::Merchant m;
-    m.id = number;
-    m.name = Edit2->text().trimmed();
-    m.idCard = Edit3->text().trimmed();
-    m.tel = Edit4->text().trimmed();
-    m.mobile = Edit5->text().trimmed();
-    m.postalCode = Edit6->text().trimmed();
-    m.address = Edit7->text().trimmed();
-    m.email = Edit8->text().trimmed();
-    m.memo = Memo1->toPlainText().trimmed();
-    if (m.name.isEmpty()) {
-        dialogs.warning(QStringLiteral("姓名不能为空！"));
-        Edit2->setFocus();
+    if (!m_details.check())
         return;
-    }
-    if (!m.email.isEmpty() && !isValidEmail(m.email)) {
-        dialogs.warning(QStringLiteral("非法的电子邮箱！"));
-        Edit8->setFocus();
-        return;
-    }
-    if (!MerchantRules::validIdCard(m.idCard)) {
-        dialogs.warning(QStringLiteral("身份证号码有误！"));
-        Edit3->setFocus();
-        return;
-    }
-    if (!boxesFitTheirColumns())
-        return;
+    const MerchantRules::Merchant m = m_details.read(number);
 
     try {
         Db& db = TForm_DM::instance()->db();
@@ -210,9 +144,7 @@ void TForm_registerclient::bitBtn1Click()
 
 void TForm_registerclient::clearInputs()
 {
-    for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
-        e->clear();
-    Memo1->clear();
+    m_details.clear();
 }
 
 void TForm_registerclient::bitBtn2Click()

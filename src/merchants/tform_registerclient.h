@@ -1,6 +1,6 @@
 #pragma once
+#include "merchants/merchantdetails.h"
 #include "ui/shopwindow.h"
-#include <QList>
 
 class QGridLayout;
 class QGroupBox;
@@ -20,8 +20,6 @@ protected:
 
 private:
     void buildControls();
-    QLineEdit* columnBox(QGridLayout* grid, const char* name, const QString& label, int width);
-    bool boxesFitTheirColumns();
     bool assignNumber();
     void bitBtn1Click();
     void bitBtn2Click();
@@ -41,11 +39,5 @@ private:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
-
-    // A box and the width of the column its trimmed text is stored in.
-    struct Column {
-        QLineEdit* box;
-        int width;
-    };
-    QList<Column> m_columns;
+    MerchantDetails m_details;
 };

@@ -144,7 +144,14 @@ private slots:
             QCOMPARE(closer.caption(), QStringLiteral("综合信息查询"));
         }
         QSignalSpy registration(w.menuAction(QStringLiteral("商家信息维护")), &QAction::triggered);
-        w.navItem(QStringLiteral("商家信息维护"))->click();
+        {
+            FakeDialogs fake;
+            fake.expect(Dialogs::Kind::Info, QStringLiteral("目前为止还没有商家注册!"));
+            W::ModalCloser closer;
+            w.navItem(QStringLiteral("商家信息维护"))->click();
+            QCOMPARE(closer.caption(), QStringLiteral("商家信息维护"));
+            VERIFY_DIALOGS(fake);
+        }
         QCOMPARE(mail.count(), 1);
         QCOMPARE(combined.count(), 1);
         QCOMPARE(registration.count(), 1);

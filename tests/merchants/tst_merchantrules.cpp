@@ -1,8 +1,11 @@
 // tessella-test: both-backends
 #include "merchants/hirerules.h"
 #include "merchants/merchantrules.h"
+#include "support/leasefixture.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
+#include <QThread>
+#include <thread>
 
 namespace {
 void addMerchant(Db& db, qint64 id, const QString& name = QStringLiteral("m"))
@@ -18,6 +21,12 @@ void addGrid(Db& db, int id, const QString& state = QStringLiteral("未租"))
 int count(Db& db, const QString& table)
 {
     return int(db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong());
+}
+
+// Leases without their merchant.
+qint64 orphanLeases(Db& db)
+{
+    return db.query(QStringLiteral("SELECT count(*) FROM hire WHERE client_id NOT IN (SELECT id FROM client)")).scalar().toLongLong();
 }
 
 HireRules::Lease lease(qint64 grid, qint64 merchant)
@@ -225,6 +234,121 @@ private slots:
         QCOMPARE(HireRules::rentGrid(first, lease(1001, 3)), HireRules::LeaseResult::Stored);
         QCOMPARE(HireRules::rentGrid(*second, lease(1001, 4)), HireRules::LeaseResult::GridRented);
         QCOMPARE(count(first, QStringLiteral("hire")), 1);
+    }
+
+    void changeStoresTrimmedDetails()
+    {
+        TestStore store;
+        Db& db = store.db();
+        addMerchant(db, 3, QStringLiteral("张三"));
+        addMerchant(db, 4, QStringLiteral("李四"));
+        MerchantRules::Merchant m;
+        m.id = 3;
+        m.name = QStringLiteral(" 张三丰 ");
+        m.idCard = QStringLiteral(" 123456789012345 ");
+        m.tel = QStringLiteral("010-1");
+        m.mobile = QStringLiteral(" 139 ");
+        m.postalCode = QStringLiteral("100000");
+        m.address = QStringLiteral(" 武当山 ");
+        m.email = QStringLiteral("z@wudang.com ");
+        m.memo = QStringLiteral("\n太极\n");
+        QVERIFY(MerchantRules::changeMerchant(db, m));
+        QCOMPARE(LeaseFixture::rows(db, QStringLiteral("SELECT * FROM client ORDER BY id")),
+                 QStringList({QStringLiteral("3|张三丰|123456789012345|010-1|139|100000|武当山|z@wudang.com|太极"),
+                              QStringLiteral("4|李四|ID4||||||")}));
+        m.id = 5;
+        QVERIFY(!MerchantRules::changeMerchant(db, m));
+        QCOMPARE(count(db, QStringLiteral("client")), 2);
+    }
+
+    void deletion_data()
+    {
+        QTest::addColumn<qint64>("merchant");
+        QTest::addColumn<MerchantRules::Deletion>("result");
+        QTest::newRow("free") << qint64(7) << MerchantRules::Deletion::Deleted;
+        QTest::newRow("leasing") << qint64(3) << MerchantRules::Deletion::HasLease;
+        QTest::newRow("owning goods") << qint64(5) << MerchantRules::Deletion::OwnsGoods;
+        QTest::newRow("unknown") << qint64(8) << MerchantRules::Deletion::NoSuchMerchant;
+    }
+    // Merchant 3 leases a grid, 5 still owns goods, 7 neither.
+    void deletion()
+    {
+        QFETCH(qint64, merchant);
+        QFETCH(MerchantRules::Deletion, result);
+        TestStore store;
+        Db& db = store.db();
+        for (qint64 id : {3, 5, 7})
+            addMerchant(db, id);
+        addGrid(db, 1001);
+        QCOMPARE(HireRules::rentGrid(db, lease(1001, 3)), HireRules::LeaseResult::Stored);
+        db.exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (5, 1002001)"));
+        const QString clients = QStringLiteral("SELECT id FROM client ORDER BY id");
+        const QStringList before = LeaseFixture::rows(db, clients);
+        QCOMPARE(MerchantRules::deleteMerchant(db, merchant), result);
+        QStringList after = before;
+        if (result == MerchantRules::Deletion::Deleted)
+            after.removeAll(QString::number(merchant));
+        QCOMPARE(LeaseFixture::rows(db, clients), after);
+        QCOMPARE(count(db, QStringLiteral("hire")), 1);
+        QCOMPARE(count(db, QStringLiteral("ss")), 1);
+        QVERIFY(!db.inTransaction());
+    }
+
+    void leaseAndDeletionAtOnce_data()
+    {
+        QTest::addColumn<bool>("leaseFirst");
+        QTest::newRow("lease first") << true;
+        QTest::newRow("deletion first") << false;
+    }
+    // One terminal leases to merchant 3 while another deletes him: whichever
+    // holds his row first wins, the other waits and then refuses, and no
+    // lease is left without its merchant.
+    void leaseAndDeletionAtOnce()
+    {
+        QFETCH(bool, leaseFirst);
+        TestStore store;
+        Db& db = store.db();
+        addMerchant(db, 3);
+        addGrid(db, 1001);
+        auto other = store.connectAgain();
+        Db& first = leaseFirst ? *other : db;
+        Db& second = leaseFirst ? db : *other;
+
+        auto open = std::make_unique<Transaction>(first);
+        if (leaseFirst)
+            QCOMPARE(HireRules::rentGrid(first, lease(1001, 3)), HireRules::LeaseResult::Stored);
+        else
+            QCOMPARE(MerchantRules::deleteMerchant(first, 3), MerchantRules::Deletion::Deleted);
+
+        std::optional<HireRules::LeaseResult> leased;
+        std::optional<MerchantRules::Deletion> deleted;
+        QString error;
+        std::thread waiting([&] {
+            try {
+                if (leaseFirst)
+                    deleted = MerchantRules::deleteMerchant(second, 3);
+                else
+                    leased = HireRules::rentGrid(second, lease(1001, 3));
+            } catch (const DbError& e) {
+                error = e.text();
+            }
+        });
+        QThread::msleep(300);
+        open->commit();
+        open.reset();
+        waiting.join();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (leaseFirst) {
+            QCOMPARE(deleted, std::optional(MerchantRules::Deletion::HasLease));
+            QCOMPARE(count(db, QStringLiteral("client")), 1);
+            QCOMPARE(count(db, QStringLiteral("hire")), 1);
+        } else {
+            QCOMPARE(leased, std::optional(HireRules::LeaseResult::NoSuchMerchant));
+            QCOMPARE(count(db, QStringLiteral("client")), 0);
+            QCOMPARE(count(db, QStringLiteral("hire")), 0);
+            QCOMPARE(db.query(QStringLiteral("SELECT state FROM grid")).scalar().toString(), QStringLiteral("未租"));
+        }
+        QCOMPARE(orphanLeases(db), 0);
     }
 };
 
