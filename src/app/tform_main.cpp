@@ -22,6 +22,7 @@
 #include "goods/tform_buhuo.h"
 #include "goods/tform_registergoods.h"
 #include "grids/tform_initgrid.h"
+#include "mail/tform_mailsetting.h"
 #include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
@@ -676,7 +677,14 @@ void TForm_main::comprehensiveQueryClick()
     TForm_clientinfo w(this);
     w.exec();
 }
-void TForm_main::mailSettingClick() {}
+// Made on first use and kept for the run; every showing reloads the settings.
+void TForm_main::mailSettingClick()
+{
+    auto* w = findChild<TForm_mailsetting*>();
+    if (!w)
+        w = new TForm_mailsetting(this);
+    w->exec();
+}
 void TForm_main::dailyMailClick() {}
 void TForm_main::backupClick() {}
 void TForm_main::restoreClick() {}
