@@ -31,6 +31,8 @@
 #include "grids/tform_initgrid.h"
 #include "grids/tform_updategrid.h"
 #include "grids/tform_vacantgrid.h"
+#include "mail/dailymailrun.h"
+#include "mail/tform_mailsetting.h"
 #include "merchants/tform_balance.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
@@ -742,8 +744,44 @@ void TForm_main::comprehensiveQueryClick()
     TForm_clientinfo w(this);
     w.exec();
 }
-void TForm_main::mailSettingClick() {}
-void TForm_main::dailyMailClick() {}
+// Made on first use and kept for the run; every showing reloads the settings.
+void TForm_main::mailSettingClick()
+{
+    auto* w = findChild<TForm_mailsetting*>();
+    if (!w)
+        w = new TForm_mailsetting(this);
+    w->exec();
+}
+// Today's mail to every merchant with sales. Menu item and tool button are
+// both off while a run goes, and a start that still gets through (the window
+// keeps handling events during the run) is refused, so no merchant gets two.
+void TForm_main::dailyMailClick()
+{
+    if (m_mailRunning)
+        return;
+    m_mailRunning = true;
+    QAction* item = m_menuActions.value(QStringLiteral("当日销售邮件"));
+    QAction* tool = m_toolActions.value(QStringLiteral("发邮件"));
+    item->setEnabled(false);
+    tool->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DailyMailHooks hooks;
+    hooks.status = [this](const QString& s) { m_panels[0]->setText(s); };
+    hooks.openSettings = [this] {
+        QApplication::restoreOverrideCursor();
+        mailSettingClick();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    };
+    try {
+        runDailyMail(TForm_DM::instance()->db(), QDate::currentDate(), hooks);
+    } catch (const DbError& e) {
+        Dialogs::get().engineError(e.text());
+    }
+    QApplication::restoreOverrideCursor();
+    item->setEnabled(true);
+    tool->setEnabled(true);
+    m_mailRunning = false;
+}
 void TForm_main::backupClick()
 {
     TForm_backup w(this);

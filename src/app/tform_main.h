@@ -157,4 +157,5 @@ private:
     TForm_sale* m_sale = nullptr;
     TForm_printersetting* m_printerSetting = nullptr;
     bool m_exitConfirmed = false;
+    bool m_mailRunning = false; // the daily sales mail is going out
 };

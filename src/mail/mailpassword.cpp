@@ -90,10 +90,14 @@ QString MailPassword::store(const QString& address, const QString& replacedAddre
     QString error;
     if (!runJob(job, &error))
         return keyringError(error);
-    if (!replacedAddress.isEmpty() && replacedAddress != address) {
-        QKeychain::DeletePasswordJob old(kService);
-        old.setKey(replacedAddress);
-        runJob(old, nullptr); // a missing old entry is fine
-    }
+    if (!replacedAddress.isEmpty() && replacedAddress != address)
+        remove(replacedAddress);
     return {};
+}
+
+void MailPassword::remove(const QString& address)
+{
+    QKeychain::DeletePasswordJob job(kService);
+    job.setKey(address);
+    runJob(job, nullptr); // a missing entry is fine
 }

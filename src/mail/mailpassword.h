@@ -24,6 +24,9 @@ Found read(const MailSettings& settings);
 // address. Empty on success, else why nothing could be stored.
 QString store(const QString& address, const QString& replacedAddress, const QString& password);
 
+// Removes the entry of `address`; a missing entry is no failure.
+void remove(const QString& address);
+
 // Timeout of one keyring call, so that a keyring that never answers cannot hang a run.
 inline constexpr int KeyringTimeoutMs = 15000;
 }

@@ -67,6 +67,16 @@ void QtDialogs::engineError(const QString& text)
     box(QMessageBox::Critical, appTitle(), text, QMessageBox::Ok);
 }
 
+void QtDialogs::notice(const QString& title, const QString& text)
+{
+    box(QMessageBox::Information, title, text, QMessageBox::Ok);
+}
+
+void QtDialogs::failure(const QString& title, const QString& text)
+{
+    box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+}
+
 QString QtDialogs::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);

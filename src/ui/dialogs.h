@@ -5,7 +5,7 @@
 // scripted fake in its place. The kinds are those the shop's windows use.
 class Dialogs {
 public:
-    enum class Kind { Info, Titled, Warning, Question, OkCancel, WarningQuestion, EngineError };
+    enum class Kind { Info, Titled, Warning, Question, OkCancel, WarningQuestion, EngineError, Notice, Failure };
 
     virtual ~Dialogs() = default;
 
@@ -23,6 +23,10 @@ public:
     virtual bool okCancel(const QString& title, const QString& text) = 0;
     // A database error, with the engine's own text.
     virtual void engineError(const QString& text) = 0;
+    // Titled box with an information icon and OK.
+    virtual void notice(const QString& title, const QString& text) = 0;
+    // Titled box with an error icon and OK.
+    virtual void failure(const QString& title, const QString& text) = 0;
 
     // File dialogs; an empty result means the user cancelled. They never move
     // the working directory.
@@ -44,6 +48,8 @@ public:
     bool warningQuestion(const QString& text) override;
     bool okCancel(const QString& title, const QString& text) override;
     void engineError(const QString& text) override;
+    void notice(const QString& title, const QString& text) override;
+    void failure(const QString& title, const QString& text) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& proposed, const QString& filter) override;
 };

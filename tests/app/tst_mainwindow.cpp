@@ -134,10 +134,15 @@ private slots:
                                    QStringLiteral("信息查询:销售信息查询,综合信息查询")}));
 
         // Navigation items and tool buttons do what their menu item does.
+        store.dataModule(); // the mail run and the comprehensive query work on it
         QSignalSpy mail(w.menuAction(QStringLiteral("当日销售邮件")), &QAction::triggered);
-        w.toolAction(QStringLiteral("发邮件"))->trigger();
+        {
+            FakeDialogs fake;
+            fake.expect(Dialogs::Kind::Info, QStringLiteral("邮件发送完毕,一共处理了0封邮件！"));
+            w.toolAction(QStringLiteral("发邮件"))->trigger();
+            VERIFY_DIALOGS(fake);
+        }
         QSignalSpy combined(w.menuAction(QStringLiteral("数据库信息综合查询")), &QAction::triggered);
-        store.dataModule(); // the comprehensive query opens on it
         {
             W::ModalCloser closer;
             w.navItem(QStringLiteral("综合信息查询"))->click();

@@ -12,6 +12,8 @@ const char* kindName(Dialogs::Kind k)
     case Dialogs::Kind::OkCancel: return "okCancel";
     case Dialogs::Kind::WarningQuestion: return "warningQuestion";
     case Dialogs::Kind::EngineError: return "engineError";
+    case Dialogs::Kind::Notice: return "notice";
+    case Dialogs::Kind::Failure: return "failure";
     }
     return "?";
 }
@@ -75,6 +77,8 @@ void FakeDialogs::warning(const QString& text) { take(Kind::Warning, {}, text, f
 bool FakeDialogs::warningQuestion(const QString& text) { return take(Kind::WarningQuestion, {}, text, false); }
 bool FakeDialogs::okCancel(const QString& title, const QString& text) { return take(Kind::OkCancel, title, text, false); }
 void FakeDialogs::engineError(const QString& text) { take(Kind::EngineError, {}, text, false); }
+void FakeDialogs::notice(const QString& title, const QString& text) { take(Kind::Notice, title, text, false); }
+void FakeDialogs::failure(const QString& title, const QString& text) { take(Kind::Failure, title, text, false); }
 
 QString FakeDialogs::openFileName(const QString& caption, const QString&, const QString&)
 {

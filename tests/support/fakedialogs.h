@@ -34,6 +34,8 @@ public:
     bool warningQuestion(const QString& text) override;
     bool okCancel(const QString& title, const QString& text) override;
     void engineError(const QString& text) override;
+    void notice(const QString& title, const QString& text) override;
+    void failure(const QString& title, const QString& text) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& proposed, const QString& filter) override;
 

@@ -1,0 +1,121 @@
+#include "mail/dailymailrun.h"
+#include "data/db.h"
+#include "data/printersettings.h"
+#include "mail/dailymail.h"
+#include "mail/mailpassword.h"
+#include "ui/dialogs.h"
+#include <QEventLoop>
+#include <QStringList>
+#include <QThread>
+#include <memory>
+
+namespace {
+const QString kTip = QStringLiteral("提示");
+
+// The settings and password of the run; false, after the message and the
+// settings window, when one is missing.
+bool prepare(MailJob& job, const DailyMailHooks& hooks)
+{
+    job.settings = MailSettings::read();
+    job.shopName = PrinterSettings::read().corp;
+    if (job.settings.id.trimmed().isEmpty()) {
+        Dialogs::get().notice(kTip, QStringLiteral("请设置您的邮箱,然后重新发送邮件！"));
+        hooks.openSettings();
+        return false;
+    }
+    const MailPassword::Found pw = MailPassword::read(job.settings);
+    if (!pw.error.isEmpty()) {
+        Dialogs::get().notice(kTip, pw.error);
+        return false;
+    }
+    job.password = pw.password;
+    if (startProblem(job) != MailStartProblem::None) {
+        Dialogs::get().notice(kTip, QStringLiteral("请设置您的邮箱登录密码,然后重新发送邮件！"));
+        hooks.openSettings();
+        return false;
+    }
+    return true;
+}
+
+void tell(const MailOutcome& o)
+{
+    switch (o.kind) {
+    case MailOutcome::Sent:
+        break;
+    case MailOutcome::NoAddress:
+        Dialogs::get().notice(kTip, o.name + QStringLiteral("没有留下邮箱地址,请索取！"));
+        break;
+    case MailOutcome::BadAddress:
+        Dialogs::get().notice(kTip, QStringLiteral("收件人") + o.name + QStringLiteral("邮箱地址有误，请确认！"));
+        break;
+    case MailOutcome::Failed:
+        Dialogs::get().failure(QStringLiteral("发送失败"),
+                               QStringLiteral("给") + o.name + QStringLiteral("发送邮件失败!\r") + o.error + QLatin1Char(' '));
+        break;
+    }
+}
+
+// Sends on a worker thread and runs the caller's event loop meanwhile. Status
+// texts are posted to this thread; an outcome waits until its message is
+// answered, as the run always did.
+std::vector<MailOutcome> sendAside(const std::vector<MerchantDay>& days, const MailJob& job,
+                                   const DailyMailHooks& hooks)
+{
+    QObject here; // queued calls to it run on this thread
+    MailRunObserver observer;
+    observer.status = [&here, &hooks](const QString& s) {
+        QMetaObject::invokeMethod(&here, [&hooks, s] { hooks.status(s); }, Qt::QueuedConnection);
+    };
+    observer.outcome = [&here](const MailOutcome& o) {
+        QMetaObject::invokeMethod(&here, [&o] { tell(o); }, Qt::BlockingQueuedConnection);
+    };
+    std::vector<MailOutcome> outcomes;
+    std::unique_ptr<QThread> worker(QThread::create([&] { outcomes = sendDailyMails(days, job, observer); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    return outcomes;
+}
+} // namespace
+
+QString dailyMailSummary(int processed, int sent, const QStringList& notSent)
+{
+    QString text = QStringLiteral("邮件发送完毕,一共处理了%1封邮件！").arg(processed);
+    if (processed > 0)
+        text += QStringLiteral("\n发送成功%1封。").arg(sent);
+    if (!notSent.isEmpty())
+        text += QStringLiteral("\n没有收到邮件: ") + notSent.join(QStringLiteral("、"));
+    return text;
+}
+
+void runDailyMail(Db& db, const QDate& day, const DailyMailHooks& hooks)
+{
+    std::vector<MerchantDay> days;
+    try {
+        days = loadDay(db, day);
+    } catch (const DbError& e) {
+        Dialogs::get().engineError(e.text());
+        return;
+    }
+    hooks.status(QStringLiteral("正在处理邮件,请等待!"));
+    std::vector<MailOutcome> outcomes;
+    if (!days.empty()) {
+        hooks.status(QStringLiteral("正在处理第1封"));
+        MailJob job;
+        if (!prepare(job, hooks))
+            return;
+        outcomes = sendAside(days, job, hooks);
+    }
+    int sent = 0;
+    QStringList notSent;
+    for (const MailOutcome& o : outcomes) {
+        if (o.kind == MailOutcome::Sent)
+            ++sent;
+        else
+            notSent << o.name;
+    }
+    Dialogs::get().info(dailyMailSummary(int(days.size()), sent, notSent));
+    hooks.status(QStringLiteral("邮件发送完毕~"));
+}
