@@ -29,6 +29,7 @@ public:
     int rowCount() const { return m_rows.rowCount(); }
     int rowAt(int viewRow) const { return m_order.empty() ? viewRow : m_order[size_t(viewRow)]; }
     std::vector<int> orderedRows() const;
+    bool isSorted() const { return !m_order.empty(); }
 
 private:
     QString m_name;

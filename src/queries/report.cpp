@@ -54,6 +54,10 @@ Report Reports::render(const ReportLayout& layout, TForm_DM& dm, ReportOptions o
     Dataset& data = dm.dataset(layout.dataset);
     if (!data.isOpen())
         data.open(dm.db());
+    // Without an order of its own the print follows the grid: a title click
+    // sorts the dataset, not the rows of its result.
+    if (options.order.empty() && data.isSorted())
+        options.order = data.orderedRows();
     return render(layout, data.rows(), std::move(options));
 }
 

@@ -62,8 +62,8 @@ struct ReportText {
     double to = 1;
     Qt::Alignment align = Qt::AlignRight;
     Style style = Style::Body;
-    // Prints nothing at all, not even the fixed texts, when the value is
-    // empty (a subtitle the window did not set).
+    // Prints nothing at all, not even the fixed texts, when the window did
+    // not set the value; a value set empty prints the fixed texts alone.
     bool onlyWithValue = false;
 };
 using ReportLine = std::vector<ReportText>;

@@ -102,7 +102,7 @@ QString Report::Impl::text(const ReportText& t, int page) const
         value = options.printTime.toString(QStringLiteral("yyyy-MM-dd"));
     else if (!t.slot.isEmpty())
         value = options.values.value(t.slot);
-    if (value.isEmpty() && t.onlyWithValue)
+    if (t.onlyWithValue && !options.values.contains(t.slot))
         return {};
     return t.text + value + t.after;
 }

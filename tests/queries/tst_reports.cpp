@@ -375,6 +375,9 @@ private slots:
         QVERIFY(has(text, u("到期天数为：3 天")) && has(text, u("操作员 甲")));
         text = squeezed(PdfText::text(print(dm, u("TForm_deaddaterep"), options(), out)));
         QVERIFY(!has(text, u("到期天数为")) && !has(text, u("操作员 甲")));
+        // A day count the window left empty still prints its fixed texts.
+        text = squeezed(PdfText::text(print(dm, u("TForm_deaddaterep"), options({{ReportSlot::Days, QString()}}), out)));
+        QVERIFY(has(text, u("到期天数为： 天")));
     }
 
     // A grid's sort order, passed with the print, is the printed order.
@@ -392,6 +395,25 @@ private slots:
         const QString text = squeezed(PdfText::text(pdf));
         const qsizetype c = text.indexOf(u("丙商品")), a = text.indexOf(u("甲商品")), b = text.indexOf(u("乙商品"));
         QVERIFY(c >= 0 && c < a && a < b);
+    }
+
+    // A title click sorts the dataset: a print that names no order of its own
+    // follows the grid.
+    void printsFollowTheDatasetSort()
+    {
+        TestStore store;
+        TForm_DM& dm = store.dataModule();
+        Db& db = dm.db();
+        db.exec(u("INSERT INTO client (id, \"name\") VALUES (1, ?), (2, ?), (3, ?)"), {u("B商家"), u("A商家"), u("C商家")});
+        Dataset& clients = dm.dataset(QStringLiteral("ADOQuery_client"));
+        clients.setSql(u("SELECT * FROM client ORDER BY id"));
+        clients.open(db);
+        clients.sort(clients.rows().columnIndex(u("name")), Qt::DescendingOrder);
+        PdfFolderOutput out(m_dir.filePath(QStringLiteral("sorted")));
+        const QString text = squeezed(PdfText::text(print(dm, u("TForm_clientupdaterep"), options(), out)));
+        const qsizetype a = text.indexOf(u("A商家")), b = text.indexOf(u("B商家")), c = text.indexOf(u("C商家"));
+        QVERIFY2(a >= 0 && b >= 0 && c >= 0, qPrintable(text));
+        QVERIFY(c < b && b < a);
     }
 
     // The longest values the schema holds wrap inside their cells: nothing
