@@ -155,9 +155,10 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<bool>("loginReached");
-        QTest::newRow("wrong password") << "starttls" << int(MailSecurity::StartTls) << "wrong" << true << true;
-        QTest::newRow("untrusted certificate") << "tls" << int(MailSecurity::SslTls) << "secret" << false << false;
-        QTest::newRow("no STARTTLS") << "plain" << int(MailSecurity::StartTls) << "secret" << true << false;
+        QTest::addColumn<QString>("reply"); // the server's refusal in the reason, when it gave one
+        QTest::newRow("wrong password") << "starttls" << int(MailSecurity::StartTls) << "wrong" << true << true << "535";
+        QTest::newRow("untrusted certificate") << "tls" << int(MailSecurity::SslTls) << "secret" << false << false << "";
+        QTest::newRow("no STARTTLS") << "plain" << int(MailSecurity::StartTls) << "secret" << true << false << "";
     }
     void failuresAreNeverSuccess()
     {
@@ -166,6 +167,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, trusted);
         QFETCH(bool, loginReached);
+        QFETCH(QString, reply);
         TestStore store;
         fill(store.db());
         SmtpTestServer server(mode);
@@ -176,6 +178,7 @@ private slots:
         const auto outcomes = sendDailyMails(loadDay(store.db(), kDay), job);
         QCOMPARE(kinds(outcomes), (QList<MailOutcome::Kind>{MailOutcome::Failed, MailOutcome::Failed, MailOutcome::BadAddress}));
         QVERIFY(!outcomes[0].error.isEmpty());
+        QVERIFY2(outcomes[0].error.contains(reply), qPrintable(outcomes[0].error));
         QVERIFY(server.messages().isEmpty());
         QCOMPARE(!server.logins().isEmpty(), loginReached);
     }

@@ -1,6 +1,6 @@
 """A loopback SMTP server for the mail tests (aiosmtpd, Debian's python3).
 
-Requires login (user "shop", password given by --password) and TLS: implicit
+Requires login (user and password given by --user and --password) and TLS: implicit
 ("tls"), STARTTLS ("starttls") or none at all ("plain", to show that the
 client refuses it). Every accepted message is read back with the email
 package and written as one JSON line to --out; every login attempt too.
@@ -13,6 +13,7 @@ from aiosmtpd.smtp import AuthResult
 
 p = argparse.ArgumentParser()
 p.add_argument("--mode", choices=["tls", "starttls", "plain"], required=True)
+p.add_argument("--user", default="shop")
 p.add_argument("--password", default="secret")
 p.add_argument("--reject", action="append", default=[])
 p.add_argument("--out", required=True)
@@ -36,7 +37,9 @@ ctx.load_cert_chain(cert, key)
 def authenticate(server, session, envelope, mechanism, auth_data):
     login, password = auth_data.login.decode(), auth_data.password.decode()
     record({"auth": login})
-    return AuthResult(success=(login == "shop" and password == a.password))
+    # handled=False: aiosmtpd then answers a refused login with 535 itself;
+    # by default it leaves the answer to us and the client waits for nothing.
+    return AuthResult(success=(login == a.user and password == a.password), handled=False)
 
 class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):

@@ -2,10 +2,11 @@
 #include <QFile>
 #include <QJsonDocument>
 
-SmtpTestServer::SmtpTestServer(const QString& mode, const QStringList& reject, const QString& password)
+SmtpTestServer::SmtpTestServer(const QString& mode, const QStringList& reject, const QString& password,
+                               const QString& user)
 {
     QStringList args{qEnvironmentVariable("TESSELLA_SOURCE_DIR") + QStringLiteral("/tests/support/smtpserver.py"),
-                     QStringLiteral("--mode"), mode, QStringLiteral("--password"), password,
+                     QStringLiteral("--mode"), mode, QStringLiteral("--user"), user, QStringLiteral("--password"), password,
                      QStringLiteral("--out"), m_dir.filePath(QStringLiteral("out.jsonl")),
                      QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--lifetime"), QStringLiteral("300")};
     for (const QString& r : reject)

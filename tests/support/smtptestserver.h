@@ -6,14 +6,15 @@
 #include <QTemporaryDir>
 
 // A real SMTP server on loopback for one test (smtpserver.py under Debian's
-// python3). It requires the login "shop" with `password` and TLS as `mode`
+// python3). It requires the login `user` with `password` and TLS as `mode`
 // says ("tls", "starttls", or "plain" for a server without TLS); recipients in
 // `reject` get 550. Every message it accepts is read back with Python's email
 // package: subject and sender decoded, envelope, header names, body text.
 class SmtpTestServer {
 public:
     explicit SmtpTestServer(const QString& mode, const QStringList& reject = {},
-                            const QString& password = QStringLiteral("secret"));
+                            const QString& password = QStringLiteral("secret"),
+                            const QString& user = QStringLiteral("shop"));
     ~SmtpTestServer();
 
     bool ready() const { return m_port > 0; }
