@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-wqy-microhei
   xdg-utils
   libxlsxwriter-dev libcurl4-openssl-dev qtkeychain-qt6-dev
+  qt6-charts-dev libqt6opengl6-dev
   "$@"
 )
 
