@@ -72,7 +72,10 @@ QChart* days(const QList<Overview::DayNet>& days)
         amounts << d.net;
     }
     QChart* chart = barChart(QStringLiteral("近30天净销售额"), QStringLiteral("日期"), categories, amounts);
-    static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).first())->setLabelsAngle(-90);
+    // Thirty dates stand upright side by side, whole.
+    QAbstractAxis* x = chart->axes(Qt::Horizontal).first();
+    x->setLabelsAngle(-90);
+    x->setTruncateLabels(false);
     return chart;
 }
 
