@@ -184,6 +184,34 @@ private slots:
         QCOMPARE(order, (QList<qint64>{12, 11, 10, 9, 8, 7, 5, 6, 4, 3}));
     }
 
+    // The page reads the lines once for all its figures; it shows what each
+    // figure's own function finds.
+    void pageAgreesWithEachFigure()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        sell(db);
+        for (const QDate& day : {QDate(2024, 9, 15), QDate(2024, 9, 30), QDate(2024, 10, 1)}) {
+            const Overview::Page p = Overview::load(db, day, day);
+            const Overview::DayFigures f = Overview::dayFigures(db, day);
+            QCOMPARE(p.day, day);
+            QCOMPARE(p.figures.tickets, f.tickets);
+            QCOMPARE(p.figures.lines, f.lines);
+            QCOMPARE(p.figures.sold, f.sold);
+            QCOMPARE(p.figures.returned, f.returned);
+            const QList<Overview::DayNet> days = Overview::recentDays(db, day);
+            QCOMPARE(p.days.size(), days.size());
+            for (int i = 0; i < days.size(); ++i)
+                QVERIFY(p.days[i].day == days[i].day && p.days[i].net == days[i].net);
+            const QList<Overview::MerchantNet> top = Overview::topMerchants(db, day);
+            QCOMPARE(p.merchants.size(), top.size());
+            for (int i = 0; i < top.size(); ++i)
+                QVERIFY(p.merchants[i].merchant == top[i].merchant && p.merchants[i].net == top[i].net
+                        && p.merchants[i].name == top[i].name);
+        }
+    }
+
     void counts()
     {
         TestStore store;
