@@ -2,7 +2,8 @@
 // over two years, on both engines: Overview::load (the day's figures, the 30
 // days, the month's top ten merchants and the three counts) against the
 // engine's own time for the bare aggregate statements that give the same
-// figures (sums of price x amount x discount, grouped by day and merchant).
+// figures (sums of each line's price x amount x discount rounded to the
+// cent by the engine, grouped by day and merchant).
 // Target 1.5x; a miss fails the run.
 //
 //   bench_overview [rows]   the embedded engine, and the server when
@@ -24,7 +25,11 @@
 
 namespace {
 
-const QString kSubtotal = QStringLiteral("price * amount * discount");
+// A line's subtotal in cents as the engine rounds it by itself: the
+// figures are sums of rounded subtotals. The unrounded product is measured
+// too, for comparison.
+const QString kRounded = QStringLiteral("round(price * amount * discount * 100)");
+const QString kProduct = QStringLiteral("price * amount * discount");
 
 struct Statement {
     QString sql;
@@ -32,20 +37,20 @@ struct Statement {
 };
 
 // The engine's own work for the overview's figures, stepped through.
-std::vector<Statement> bareStatements(const QDate& day)
+std::vector<Statement> bareStatements(const QDate& day, const QString& subtotal)
 {
     const QDate first = day.addDays(1 - Overview::kChartDays), month(day.year(), day.month(), 1);
     const StockRules::Statement alarm = StockRules::alarmList();
     return {
         {QStringLiteral("SELECT count(DISTINCT list_id), count(*), sum(CASE WHEN amount > 0 THEN %1 END), "
-                        "sum(CASE WHEN amount < 0 THEN %1 END) FROM list WHERE list_id BETWEEN ? AND ?").arg(kSubtotal),
+                        "sum(CASE WHEN amount < 0 THEN %1 END) FROM list WHERE list_id BETWEEN ? AND ?").arg(subtotal),
          {Overview::firstTicket(day), Overview::lastTicket(day)}},
         {QStringLiteral("SELECT list_id / 10000, sum(%1) FROM list WHERE list_id BETWEEN ? AND ? "
-                        "GROUP BY list_id / 10000").arg(kSubtotal),
+                        "GROUP BY list_id / 10000").arg(subtotal),
          {Overview::firstTicket(first), Overview::lastTicket(day)}},
-        {QStringLiteral("SELECT ss.client_id, sum(list.price * list.amount * list.discount) FROM list "
+        {QStringLiteral("SELECT ss.client_id, sum(%1) FROM list "
                         "JOIN ss ON ss.merchandise_id = list.merchandise_id WHERE list.list_id BETWEEN ? AND ? "
-                        "GROUP BY ss.client_id ORDER BY 2 DESC LIMIT 10"),
+                        "GROUP BY ss.client_id ORDER BY 2 DESC LIMIT 10").arg(subtotal),
          {Overview::firstTicket(month), Overview::lastTicket(month.addMonths(1).addDays(-1))}},
         {QStringLiteral("SELECT count(*) FROM client, hire WHERE hire.out_date <= ? AND client.id = hire.client_id"),
          {day.addDays(Overview::kExpiryDays)}},
@@ -54,12 +59,21 @@ std::vector<Statement> bareStatements(const QDate& day)
     };
 }
 
-// The faster of three runs, so neither side has the colder cache.
+template <class F>
+void keepFastest(qint64& ms, F f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    ms = ms < 0 ? t.elapsed() : std::min(ms, t.elapsed());
+}
+
+// The fastest of five runs.
 template <class F>
 qint64 best(F f)
 {
     qint64 ms = -1;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
         f();
@@ -91,16 +105,25 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     StoreGen::fill(db, s);
     const QDate day = s.lastDay;
 
+    // The three are timed in turn, five rounds, each keeping its fastest, so
+    // the server's own work after the bulk load (and the other work of a
+    // shared machine) weighs on all of them alike.
     Overview::Page page;
-    const qint64 loadMs = best([&] { page = Overview::load(db, day, day); });
-    const std::vector<Statement> statements = bareStatements(day);
-    const qint64 bareMs = best([&] {
+    const std::vector<Statement> rounded = bareStatements(day, kRounded), products = bareStatements(day, kProduct);
+    const auto stepAll = [&db](const std::vector<Statement>& statements) {
         for (const Statement& st : statements) {
             BareStepping sink;
             db.forEachRow(st.sql, st.params, sink);
         }
-    });
-    const bool ok = check("opening the overview", double(loadMs), double(bareMs), 1.5);
+    };
+    qint64 loadMs = -1, roundedMs = -1, productMs = -1;
+    for (int i = 0; i < 5; ++i) {
+        keepFastest(loadMs, [&] { page = Overview::load(db, day, day); });
+        keepFastest(roundedMs, [&] { stepAll(rounded); });
+        keepFastest(productMs, [&] { stepAll(products); });
+    }
+    const bool ok = check("opening the overview", double(loadMs), double(roundedMs), 1.5);
+    std::printf("  (against the unrounded products: %.2fx)\n", double(loadMs) / double(std::max<qint64>(1, productMs)));
     std::printf("  (day %lld ms, 30 days %lld ms, merchants %lld ms, counts %lld ms)\n",
                 static_cast<long long>(best([&] { Overview::dayFigures(db, day); })),
                 static_cast<long long>(best([&] { Overview::recentDays(db, day); })),

@@ -1,13 +1,9 @@
 #include "queries/overview.h"
 #include "cashier/salerules.h"
-#include "data/rowsink.h"
 #include "goods/stockrules.h"
 #include "merchants/hirerules.h"
 #include <QHash>
-#include <QSet>
 #include <algorithm>
-#include <optional>
-#include <unordered_map>
 
 namespace Overview {
 
@@ -18,118 +14,101 @@ qint64 dayNumber(const QDate& day) { return qint64(day.year() % 100) * 10000 + d
 QDate monthStart(const QDate& day) { return QDate(day.year(), day.month(), 1); }
 QDate monthEnd(const QDate& day) { return monthStart(day).addMonths(1).addDays(-1); }
 
-// Adds each sale line of a range to the figures of one day: the day's own,
-// the 30 days' and the month's. A line outside a figure's days is left out
-// of it, so one pass over the union of the ranges fills all three.
-class Tally : public RowSink {
-public:
-    explicit Tally(const QDate& day)
-        : m_day(day), m_first(day.addDays(1 - kChartDays)), m_month(monthStart(day)), m_monthEnd(monthEnd(day))
-    {
-        for (int i = 0; i < kChartDays; ++i)
-            days.append({m_first.addDays(i), Money()});
-    }
-
-    // Reads the lines of the tickets of `from` to `to`, through the line key.
-    void scan(Db& db, const QDate& from, const QDate& to)
-    {
-        db.forEachRow(QStringLiteral("SELECT list.list_id, ss.client_id, list.amount, list.discount, list.price "
-                                     "FROM list LEFT JOIN ss ON ss.merchandise_id = list.merchandise_id "
-                                     "WHERE list.list_id BETWEEN ? AND ?"),
-                      {firstTicket(from), lastTicket(to)}, *this);
-        figures.tickets = m_tickets.size();
-    }
-
-    DayFigures figures;
-    QList<DayNet> days;
-    QHash<qint64, Money> merchants;
-
-    void start(const QStringList&) override {}
-    void null() override { set(0, true); }
-    void integer(qint64 v) override { set(double(v), false); }
-    void real(double v) override { set(v, false); }
-    void text(const char*, qsizetype) override { set(0, true); }
-    void date(qint64) override { set(0, true); }
-    void dateTime(qint64, int) override { set(0, true); }
-    void endRow() override
-    {
-        m_col = 0;
-        add(qint64(m_value[0]), m_null[1] ? std::optional<qint64>() : qint64(m_value[1]),
-            m_null[4] ? Money() : subtotal(m_value[4], m_value[2], m_value[3]));
-    }
-
-private:
-    void set(double v, bool null)
-    {
-        m_value[m_col] = v;
-        m_null[m_col] = null;
-        ++m_col;
-    }
-
-    void add(qint64 ticket, std::optional<qint64> merchant, Money m)
-    {
-        const QDate d = dayOf(ticket);
-        if (d == m_day) {
-            m_tickets.insert(ticket);
-            ++figures.lines;
-            if (m.cents() < 0)
-                figures.returned = figures.returned - m;
-            else
-                figures.sold = figures.sold + m;
-        }
-        const qint64 index = m_first.daysTo(d);
-        if (index >= 0 && index < kChartDays)
-            days[index].net = days[index].net + m;
-        if (merchant && d >= m_month && d <= m_monthEnd)
-            merchants[*merchant] = merchants.value(*merchant) + m;
-    }
-
-    // The sale window's subtotal, worked out once for each price, amount
-    // and discount that occur: lines repeat them, and rounding through
-    // the decimal text is what costs.
-    Money subtotal(double price, double amount, double discount)
-    {
-        const Key k{price, amount, discount};
-        const auto it = m_subtotals.find(k);
-        if (it != m_subtotals.end())
-            return it->second;
-        const Money m = SaleRules::subtotal(price, amount, discount);
-        m_subtotals.emplace(k, m);
-        return m;
-    }
-
-    struct Key {
-        double price, amount, discount;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const
-        {
-            const std::hash<double> h;
-            return h(k.price) ^ (h(k.amount) * 31) ^ (h(k.discount) * 1009);
-        }
-    };
-
-    QDate m_day, m_first, m_month, m_monthEnd;
-    QSet<qint64> m_tickets;
-    std::unordered_map<Key, Money, KeyHash> m_subtotals;
-    double m_value[5] = {};
-    bool m_null[5] = {};
-    int m_col = 0;
+struct Sums {
+    Money sold, returned; // returned as a positive amount
+    Money net() const { return sold - returned; }
 };
 
-QList<MerchantNet> ranked(Db& db, const QHash<qint64, Money>& net, int count)
+// A line's subtotal in cents is worked out by the engine where no half is
+// near: a product whose hundredths lie more than 1/10000 off .5 rounds to
+// the same cent however an engine treats halves, so the engine's sums equal
+// the sale window's. A line near a half (or beyond 10^12 cents) comes back
+// on its own, keyed by its ticket and line number together, and is rounded by
+// SaleRules::subtotal. A line without a price adds nothing.
+QString groupedStatement(const QString& key, const QString& join)
+{
+    const QString x = QStringLiteral("(list.price * list.amount * list.discount * 100)");
+    const QString near = QStringLiteral("(abs(%1 - round(%1)) >= 0.4999 OR abs(%1) >= 1000000000000.0)").arg(x);
+    return QStringLiteral("SELECT %1, CASE WHEN %2 THEN list.list_id * 10000 + list.order_id ELSE 0 END, "
+                          "CAST(sum(CASE WHEN %3 > 0 THEN round(%3) ELSE 0 END) AS bigint), "
+                          "CAST(sum(round(%3)) AS bigint), count(*), "
+                          "min(list.price), min(list.amount), min(list.discount) "
+                          "FROM list %4 WHERE list.list_id BETWEEN ? AND ? GROUP BY 1, 2")
+        .arg(key, near, x, join);
+}
+
+// The sold and returned amounts of the lines of `from` to `to` by a key:
+// the ticket's day or the goods' merchant.
+QHash<qint64, Sums> sums(Db& db, const QString& key, const QString& join, const QDate& from, const QDate& to)
+{
+    const ResultSet r = db.query(groupedStatement(key, join), {firstTicket(from), lastTicket(to)});
+    QHash<qint64, Sums> out;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        Sums& s = out[r.integer(i, 0)];
+        if (r.integer(i, 1) == 0) {
+            const Money sold = Money::fromCents(r.integer(i, 2));
+            s.sold = s.sold + sold;
+            s.returned = s.returned + sold - Money::fromCents(r.integer(i, 3));
+            continue;
+        }
+        // One line, counted once for each merchant row of its goods.
+        const Money m = SaleRules::subtotal(r.number(i, 5), r.number(i, 6), r.number(i, 7));
+        const Money total = Money::fromCents(m.cents() * r.integer(i, 4));
+        if (m.cents() < 0)
+            s.returned = s.returned - total;
+        else
+            s.sold = s.sold + total;
+    }
+    return out;
+}
+
+QHash<qint64, Sums> byDay(Db& db, const QDate& from, const QDate& to)
+{
+    return sums(db, QStringLiteral("list.list_id / 10000"), {}, from, to);
+}
+
+QList<DayNet> daysOf(const QHash<qint64, Sums>& sums, const QDate& day)
+{
+    QList<DayNet> out;
+    for (QDate d = day.addDays(1 - kChartDays); d <= day; d = d.addDays(1))
+        out.append({d, sums.value(dayNumber(d)).net()});
+    return out;
+}
+
+DayFigures figuresOf(Db& db, const QHash<qint64, Sums>& sums, const QDate& day)
+{
+    const ResultSet r = db.query(QStringLiteral("SELECT count(DISTINCT list_id), count(*) FROM list "
+                                                "WHERE list_id BETWEEN ? AND ?"),
+                                 {firstTicket(day), lastTicket(day)});
+    DayFigures f;
+    f.tickets = r.integer(0, 0);
+    f.lines = r.integer(0, 1);
+    f.sold = sums.value(dayNumber(day)).sold;
+    f.returned = sums.value(dayNumber(day)).returned;
+    return f;
+}
+
+QList<MerchantNet> ranked(Db& db, const QHash<qint64, Sums>& net, int count)
 {
     QList<MerchantNet> out;
     for (auto it = net.cbegin(); it != net.cend(); ++it)
-        out.append({it.key(), QString(), it.value()});
+        out.append({it.key(), QString(), it.value().net()});
     std::sort(out.begin(), out.end(), [](const MerchantNet& a, const MerchantNet& b) {
         return a.net != b.net ? a.net > b.net : a.merchant < b.merchant;
     });
     if (out.size() > count)
         out.resize(count);
-    for (MerchantNet& m : out)
-        m.name = db.query(QStringLiteral("SELECT \"name\" FROM client WHERE id = ?"), {m.merchant}).scalar().toString();
+    if (out.isEmpty())
+        return out;
+    QVariantList ids;
+    for (const MerchantNet& m : out)
+        ids << m.merchant;
+    const QString marks = QStringLiteral("?, ").repeated(ids.size()).chopped(2);
+    const ResultSet names = db.query(QStringLiteral("SELECT id, \"name\" FROM client WHERE id IN (%1)").arg(marks), ids);
+    for (int i = 0; i < names.rowCount(); ++i)
+        for (MerchantNet& m : out)
+            if (m.merchant == names.integer(i, 0))
+                m.name = names.text(i, QStringLiteral("name"));
     return out;
 }
 
@@ -149,25 +128,17 @@ QDate dayOf(qint64 ticket)
     return QDate(2000 + int(d / 10000), int(d / 100 % 100), int(d % 100));
 }
 
-DayFigures dayFigures(Db& db, const QDate& day)
-{
-    Tally t(day);
-    t.scan(db, day, day);
-    return t.figures;
-}
+DayFigures dayFigures(Db& db, const QDate& day) { return figuresOf(db, byDay(db, day, day), day); }
 
-QList<DayNet> recentDays(Db& db, const QDate& day)
-{
-    Tally t(day);
-    t.scan(db, day.addDays(1 - kChartDays), day);
-    return t.days;
-}
+QList<DayNet> recentDays(Db& db, const QDate& day) { return daysOf(byDay(db, day.addDays(1 - kChartDays), day), day); }
 
 QList<MerchantNet> topMerchants(Db& db, const QDate& day, int count)
 {
-    Tally t(day);
-    t.scan(db, monthStart(day), monthEnd(day));
-    return ranked(db, t.merchants, count);
+    return ranked(db,
+                  sums(db, QStringLiteral("ss.client_id"),
+                       QStringLiteral("JOIN ss ON ss.merchandise_id = list.merchandise_id"), monthStart(day),
+                       monthEnd(day)),
+                  count);
 }
 
 Counts counts(Db& db, const QDate& today)
@@ -185,10 +156,9 @@ Counts counts(Db& db, const QDate& today)
 
 Page load(Db& db, const QDate& day, const QDate& today)
 {
-    // One pass over the lines of the 30 days and of the whole month.
-    Tally t(day);
-    t.scan(db, std::min(day.addDays(1 - kChartDays), monthStart(day)), std::max(day, monthEnd(day)));
-    return {day, t.figures, t.days, ranked(db, t.merchants, kTopMerchants), counts(db, today)};
+    // The 30 days' sums hold the day's too.
+    const QHash<qint64, Sums> days = byDay(db, day.addDays(1 - kChartDays), day);
+    return {day, figuresOf(db, days, day), daysOf(days, day), topMerchants(db, day), counts(db, today)};
 }
 
 } // namespace Overview
