@@ -13,6 +13,7 @@ PACKAGES=(
   xdg-utils
   libxlsxwriter-dev libcurl4-openssl-dev qtkeychain-qt6-dev libzint-dev
   libssl-dev
+  qt6-charts-dev libqt6opengl6-dev
   "$@"
 )
 

@@ -4,6 +4,7 @@
 #include "queries/tform_barcode.h"
 #include "queries/tform_clientinfo.h"
 #include "queries/tform_saleinfo.h"
+#include "queries/tform_overview.h"
 #include "ui/dialogs.h"
 #include "data/inifile.h"
 #include "data/session.h"
@@ -71,9 +72,10 @@ const char* const restrictedMenuItems[] = {
     "系统日志", "商家注册", "商家信息维护", "办理租铺业务", "商品入店登记", "结帐/退租业务",
     "创建用户", "删除用户", "商品信息维护", "空铺查询", "补货提示", "到期提示", "铺位初始化",
     "铺位信息维护", "商家铺位维护", "备份数据", "恢复数据", "刷新数据", "补货", "新品查询",
-    "邮箱设置", "当日销售邮件",
+    "邮箱设置", "当日销售邮件", "经营概况",
 };
-const char* const restrictedToolButtons[] = {"发邮件", "设邮箱", "日志"};
+const char* const restrictedToolButtons[] = {"发邮件", "设邮箱", "日志", "概况"};
+const char* const restrictedNavItems[] = {"经营概况"};
 const char* const restrictedNavGroups[] = {"铺位管理", "商家管理", "商品管理"};
 
 QString u(const char* s) { return QString::fromUtf8(s); }
@@ -101,7 +103,7 @@ const std::vector<NavGroup>& navGroups()
                       {"补货提示", "补货提示"}, {"补货", "补货"}, {"新品查询", "新品查询"},
                       {"库存盘点", "库存盘点"}}},
         {"导购员管理", {{"导购员信息维护", "信息维护"}, {"导购员业绩统计", "业绩统计"}}},
-        {"信息查询", {{"销售信息查询", "销售信息查询"}, {"综合信息查询", "数据库信息综合查询"}}},
+        {"信息查询", {{"销售信息查询", "销售信息查询"}, {"经营概况", "经营概况"}, {"综合信息查询", "数据库信息综合查询"}}},
     };
     return groups;
 }
@@ -228,6 +230,7 @@ void TForm_main::createMenus()
 
     QMenu* queries = bar->addMenu(QStringLiteral("信息查询"));
     addItem(queries, QStringLiteral("销售信息查询"), &TForm_main::saleQueryClick);
+    addItem(queries, QStringLiteral("经营概况"), &TForm_main::overviewClick);
     addItem(queries, QStringLiteral("数据库信息综合查询"), &TForm_main::comprehensiveQueryClick);
 
     QMenu* mail = bar->addMenu(QStringLiteral("邮件服务"));
@@ -276,6 +279,7 @@ void TForm_main::createToolBar()
         {"打条码", "", QStyle::SP_FileDialogContentsView, "条形码打印"},
         {nullptr, nullptr, {}, nullptr},
         {"收银", "更新全部数据", QStyle::SP_DialogSaveButton, "收银"},
+        {"概况", "经营概况", QStyle::SP_FileDialogInfoView, "经营概况"},
         {nullptr, nullptr, {}, nullptr},
         {"退出", "", QStyle::SP_DialogCloseButton, "退出"},
     };
@@ -490,6 +494,8 @@ void TForm_main::applyAccess(bool fullRights)
         m_toolActions.value(u(c))->setEnabled(fullRights);
     for (const char* c : restrictedNavGroups)
         m_navGroups.value(u(c))->setEnabled(fullRights);
+    for (const char* c : restrictedNavItems)
+        m_navItems.value(u(c))->setEnabled(fullRights);
 }
 
 void TForm_main::setUserPanel()
@@ -688,6 +694,14 @@ void TForm_main::balanceClick()
 void TForm_main::updateGoodsClick()
 {
     TForm_updategoods w(this);
+    w.exec();
+}
+void TForm_main::overviewClick()
+{
+    TForm_overview w(this);
+    connect(&w, &TForm_overview::expiryAlertRequested, this, &TForm_main::expiryAlertClick);
+    connect(&w, &TForm_overview::restockAlertRequested, this, &TForm_main::restockAlertClick);
+    connect(&w, &TForm_overview::vacantGridRequested, this, &TForm_main::vacantGridClick);
     w.exec();
 }
 

@@ -109,6 +109,7 @@ private slots:
     void saleClick();
     // 信息查询
     void saleQueryClick();
+    void overviewClick();
     void comprehensiveQueryClick();
     // 邮件服务
     void mailSettingClick();

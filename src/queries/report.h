@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
@@ -151,6 +152,9 @@ struct ReportOptions {
     std::vector<int> order;
     // The one print time of this print; null means now.
     QDateTime printTime;
+    // Pictures printed after the summary, each the printable width wide
+    // (A4 frame only), on a new page when one does not fit below.
+    std::vector<QImage> images;
 };
 
 class Reports {

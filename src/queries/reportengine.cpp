@@ -180,8 +180,29 @@ void Report::Impl::paginate()
         }
         y += h;
     }
-    if (y + summaryH > bottom)
+    if (y + summaryH > bottom) {
         pageStart.push_back(n);
+        y = top;
+    }
+    summaryPage = int(pageStart.size()) - 1;
+    placeImages(y + summaryH, top, bottom);
+}
+
+// Each picture keeps its proportions at the printable width, shrunk to one
+// page's height when taller.
+void Report::Impl::placeImages(double y, double top, double bottom)
+{
+    for (const QImage& image : options.images) {
+        if (image.isNull() || image.width() == 0)
+            continue;
+        const double h = std::min(width * image.height() / image.width(), bottom - top);
+        if (y + h > bottom) {
+            pageStart.push_back(rowCount());
+            y = top;
+        }
+        imagePlace.push_back({int(pageStart.size()) - 1, y, h});
+        y += h;
+    }
 }
 
 // Roll paper: one page, at least the length the window asks for and as long
@@ -264,8 +285,20 @@ void Report::Impl::paint(QPainter& p, int page) const
         }
         y += h;
     }
-    if (page + 1 == int(pageStart.size()))
+    if (page == summaryPage)
         paintBand(p, fonts, layout.summary, layout.summaryMm, y, page);
+    size_t shown = 0;
+    for (const QImage& image : options.images) {
+        if (image.isNull() || image.width() == 0)
+            continue;
+        if (shown == imagePlace.size())
+            break; // a narrow frame places none
+        const Placed& at = imagePlace[shown++];
+        if (at.page != page)
+            continue;
+        const double w = at.height * image.width() / image.height();
+        p.drawImage(QRectF(margins.left() + (width - w) / 2, at.y, w, at.height), image);
+    }
     paintBand(p, fonts, layout.pageFooter, layout.footerMm, pageH - margins.bottom() - footerH, page);
     p.restore();
 }

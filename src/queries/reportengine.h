@@ -25,6 +25,12 @@ struct Report::Impl {
     std::vector<double> colX, colW;
     std::vector<int> colIndex; // column of the result, -1 when it has none
     std::vector<int> pageStart; // first printed row of each page
+    int summaryPage = 0;        // the page the summary closes
+    struct Placed {
+        int page;
+        double y, height;
+    };
+    std::vector<Placed> imagePlace; // where each of options.images goes
 
     // Band heights that do not depend on the row or page.
     double headerH = 0, titleH = 0, captionsH = 0, summaryH = 0, footerH = 0;
@@ -42,6 +48,7 @@ struct Report::Impl {
 
     void placeColumns();
     void paginate();
+    void placeImages(double y, double top, double bottom);
     void sizeNarrowPage();
 
     void paint(QPainter& p, int page) const;

@@ -99,7 +99,7 @@ private slots:
             "商家管理|商家管理/商家注册|商家管理/商家信息维护|商家管理/办理租铺业务|商家管理/商家铺位维护|商家管理/结帐/退租业务|"
             "商品管理|商品管理/商品入店登记|商品管理/商品信息维护|商品管理/补货提示|商品管理/补货|商品管理/新品查询|商品管理/库存盘点|"
             "导购员管理|导购员管理/信息维护|导购员管理/业绩统计|前台收银|前台收银/收银|"
-            "信息查询|信息查询/销售信息查询|信息查询/数据库信息综合查询|邮件服务|邮件服务/邮箱设置|邮件服务/当日销售邮件|"
+            "信息查询|信息查询/销售信息查询|信息查询/经营概况|信息查询/数据库信息综合查询|邮件服务|邮件服务/邮箱设置|邮件服务/当日销售邮件|"
             "数据管理|数据管理/刷新数据|数据管理/备份数据|数据管理/恢复数据|"
             "帮助|帮助/帮助文件|帮助/-|帮助/自动升级|帮助/-|帮助/关于软件").split(QLatin1Char('|'));
         QCOMPARE(paths, expected);
@@ -116,7 +116,7 @@ private slots:
             buttons << (a->isSeparator() ? QStringLiteral("|") : a->text() + QLatin1Char('=') + a->statusTip());
         QCOMPARE(buttons.join(QLatin1Char(' ')),
                  QStringLiteral("导航=显示/隐藏导航栏 | 注销=注销当前用户 密码=修改用户密码 | 日志=维护系统日志 | "
-                                "设邮箱= 发邮件= | 打印机= 打条码= | 收银=更新全部数据 | 退出="));
+                                "设邮箱= 发邮件= | 打印机= 打条码= | 收银=更新全部数据 概况=经营概况 | 退出="));
 
         QStringList nav;
         for (const QString g : {"铺位管理", "商家管理", "商品管理", "导购员管理", "信息查询"}) {
@@ -131,7 +131,7 @@ private slots:
                                    QStringLiteral("商家管理:新到商家注册,商家信息维护,办理租铺业务,商家铺位维护,结帐/退租业务"),
                                    QStringLiteral("商品管理:商品入店登记,商品信息维护,补货提示,补货,新品查询,库存盘点"),
                                    QStringLiteral("导购员管理:导购员信息维护,导购员业绩统计"),
-                                   QStringLiteral("信息查询:销售信息查询,综合信息查询")}));
+                                   QStringLiteral("信息查询:销售信息查询,经营概况,综合信息查询")}));
 
         // Navigation items and tool buttons do what their menu item does.
         store.dataModule(); // the mail run and the comprehensive query work on it

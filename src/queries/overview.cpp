@@ -1,0 +1,164 @@
+#include "queries/overview.h"
+#include "cashier/salerules.h"
+#include "goods/stockrules.h"
+#include "merchants/hirerules.h"
+#include <QHash>
+#include <algorithm>
+
+namespace Overview {
+
+namespace {
+
+qint64 dayNumber(const QDate& day) { return qint64(day.year() % 100) * 10000 + day.month() * 100 + day.day(); }
+
+QDate monthStart(const QDate& day) { return QDate(day.year(), day.month(), 1); }
+QDate monthEnd(const QDate& day) { return monthStart(day).addMonths(1).addDays(-1); }
+
+struct Sums {
+    Money sold, returned; // returned as a positive amount
+    Money net() const { return sold - returned; }
+};
+
+// A line's subtotal in cents is worked out by the engine where no half is
+// near: a product whose hundredths lie more than 1/10000 off .5 rounds to
+// the same cent however an engine treats halves, so the engine's sums equal
+// the sale window's. A line near a half (or beyond 10^12 cents) comes back
+// on its own, keyed by its ticket and line number together, and is rounded by
+// SaleRules::subtotal. A line without a price adds nothing.
+QString groupedStatement(const QString& key, const QString& join)
+{
+    const QString x = QStringLiteral("(list.price * list.amount * list.discount * 100)");
+    const QString near = QStringLiteral("(abs(%1 - round(%1)) >= 0.4999 OR abs(%1) >= 1000000000000.0)").arg(x);
+    return QStringLiteral("SELECT %1, CASE WHEN %2 THEN list.list_id * 10000 + list.order_id ELSE 0 END, "
+                          "CAST(sum(CASE WHEN %3 > 0 THEN round(%3) ELSE 0 END) AS bigint), "
+                          "CAST(sum(round(%3)) AS bigint), count(*), "
+                          "min(list.price), min(list.amount), min(list.discount) "
+                          "FROM list %4 WHERE list.list_id BETWEEN ? AND ? GROUP BY 1, 2")
+        .arg(key, near, x, join);
+}
+
+// The sold and returned amounts of the lines of `from` to `to` by a key:
+// the ticket's day or the goods' merchant.
+QHash<qint64, Sums> sums(Db& db, const QString& key, const QString& join, const QDate& from, const QDate& to)
+{
+    const ResultSet r = db.query(groupedStatement(key, join), {firstTicket(from), lastTicket(to)});
+    QHash<qint64, Sums> out;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        Sums& s = out[r.integer(i, 0)];
+        if (r.integer(i, 1) == 0) {
+            const Money sold = Money::fromCents(r.integer(i, 2));
+            s.sold = s.sold + sold;
+            s.returned = s.returned + sold - Money::fromCents(r.integer(i, 3));
+            continue;
+        }
+        // One line, counted once for each merchant row of its goods.
+        const Money m = SaleRules::subtotal(r.number(i, 5), r.number(i, 6), r.number(i, 7));
+        const Money total = Money::fromCents(m.cents() * r.integer(i, 4));
+        if (m.cents() < 0)
+            s.returned = s.returned - total;
+        else
+            s.sold = s.sold + total;
+    }
+    return out;
+}
+
+QHash<qint64, Sums> byDay(Db& db, const QDate& from, const QDate& to)
+{
+    return sums(db, QStringLiteral("list.list_id / 10000"), {}, from, to);
+}
+
+QList<DayNet> daysOf(const QHash<qint64, Sums>& sums, const QDate& day)
+{
+    QList<DayNet> out;
+    for (QDate d = day.addDays(1 - kChartDays); d <= day; d = d.addDays(1))
+        out.append({d, sums.value(dayNumber(d)).net()});
+    return out;
+}
+
+DayFigures figuresOf(Db& db, const QHash<qint64, Sums>& sums, const QDate& day)
+{
+    const ResultSet r = db.query(QStringLiteral("SELECT count(DISTINCT list_id), count(*) FROM list "
+                                                "WHERE list_id BETWEEN ? AND ?"),
+                                 {firstTicket(day), lastTicket(day)});
+    DayFigures f;
+    f.tickets = r.integer(0, 0);
+    f.lines = r.integer(0, 1);
+    f.sold = sums.value(dayNumber(day)).sold;
+    f.returned = sums.value(dayNumber(day)).returned;
+    return f;
+}
+
+QList<MerchantNet> ranked(Db& db, const QHash<qint64, Sums>& net, int count)
+{
+    QList<MerchantNet> out;
+    for (auto it = net.cbegin(); it != net.cend(); ++it)
+        out.append({it.key(), QString(), it.value().net()});
+    std::sort(out.begin(), out.end(), [](const MerchantNet& a, const MerchantNet& b) {
+        return a.net != b.net ? a.net > b.net : a.merchant < b.merchant;
+    });
+    if (out.size() > count)
+        out.resize(count);
+    if (out.isEmpty())
+        return out;
+    QVariantList ids;
+    for (const MerchantNet& m : out)
+        ids << m.merchant;
+    const QString marks = QStringLiteral("?, ").repeated(ids.size()).chopped(2);
+    const ResultSet names = db.query(QStringLiteral("SELECT id, \"name\" FROM client WHERE id IN (%1)").arg(marks), ids);
+    for (int i = 0; i < names.rowCount(); ++i)
+        for (MerchantNet& m : out)
+            if (m.merchant == names.integer(i, 0))
+                m.name = names.text(i, QStringLiteral("name"));
+    return out;
+}
+
+qint64 countOf(Db& db, const QString& sql, const QVariantList& params)
+{
+    return db.query(sql, params).scalar().toLongLong();
+}
+
+} // namespace
+
+qint64 firstTicket(const QDate& day) { return dayNumber(day) * 10000 + 1; }
+qint64 lastTicket(const QDate& day) { return dayNumber(day) * 10000 + SaleRules::kMaxSerial; }
+
+QDate dayOf(qint64 ticket)
+{
+    const qint64 d = ticket / 10000;
+    return QDate(2000 + int(d / 10000), int(d / 100 % 100), int(d % 100));
+}
+
+DayFigures dayFigures(Db& db, const QDate& day) { return figuresOf(db, byDay(db, day, day), day); }
+
+QList<DayNet> recentDays(Db& db, const QDate& day) { return daysOf(byDay(db, day.addDays(1 - kChartDays), day), day); }
+
+QList<MerchantNet> topMerchants(Db& db, const QDate& day, int count)
+{
+    return ranked(db,
+                  sums(db, QStringLiteral("ss.client_id"),
+                       QStringLiteral("JOIN ss ON ss.merchandise_id = list.merchandise_id"), monthStart(day),
+                       monthEnd(day)),
+                  count);
+}
+
+Counts counts(Db& db, const QDate& today)
+{
+    Counts c;
+    c.expiring = countOf(db, QStringLiteral("SELECT count(*) FROM client, hire WHERE hire.out_date <= ? "
+                                            "AND client.id = hire.client_id"),
+                         {today.addDays(kExpiryDays)});
+    const StockRules::Statement alarm = StockRules::alarmList();
+    c.restock = countOf(db, QStringLiteral("SELECT count(*) FROM (%1) alarm").arg(alarm.sql), alarm.params);
+    c.vacant = countOf(db, QStringLiteral("SELECT count(*) FROM (%1) vacant").arg(HireRules::vacantGridsSql()),
+                       {HireRules::vacantState()});
+    return c;
+}
+
+Page load(Db& db, const QDate& day, const QDate& today)
+{
+    // The 30 days' sums hold the day's too.
+    const QHash<qint64, Sums> days = byDay(db, day.addDays(1 - kChartDays), day);
+    return {day, figuresOf(db, days, day), daysOf(days, day), topMerchants(db, day), counts(db, today)};
+}
+
+} // namespace Overview
