@@ -407,22 +407,43 @@ QDateTime ResultSet::toDateTime(const QVariant& v)
 
 namespace {
 
-// A quick hash of a short byte string, a word at a time.
+// The high and low halves of a full product folded together: every input
+// bit reaches every output bit.
+quint64 mix(quint64 a, quint64 b)
+{
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return quint64(r) ^ quint64(r >> 64);
+}
+
+// A quick hash of a short byte string, a word at a time. The last bytes are
+// read as whole words (overlapping ones already read), never gathered byte by
+// byte into memory: that would stall the word read that follows.
 quint32 hashBytes(const char* p, qsizetype n)
 {
-    constexpr quint64 k = 0x9E3779B97F4A7C15ull;
-    quint64 h = quint64(n) * k;
-    for (; n >= 8; p += 8, n -= 8) {
+    constexpr quint64 k1 = 0x9E3779B97F4A7C15ull, k2 = 0xE7037ED1A0B428DBull;
+    const auto load64 = [](const char* q) {
         quint64 w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * k;
-        h ^= h >> 32;
+        std::memcpy(&w, q, 8);
+        return w;
+    };
+    const auto load32 = [](const char* q) {
+        quint32 w;
+        std::memcpy(&w, q, 4);
+        return quint64(w);
+    };
+    quint64 h = quint64(n) ^ k2;
+    quint64 last = 0;
+    if (n >= 8) {
+        for (qsizetype i = 0; i + 8 < n; i += 8)
+            h = mix(h ^ load64(p + i), k1);
+        last = load64(p + n - 8);
+    } else if (n >= 4) {
+        last = load32(p) | (load32(p + n - 4) << 32);
+    } else if (n > 0) {
+        last = quint64(quint8(p[0])) | quint64(quint8(p[n / 2])) << 8 | quint64(quint8(p[n - 1])) << 16;
     }
-    quint64 w = 0;
-    if (n > 0)
-        std::memcpy(&w, p, size_t(n));
-    h = (h ^ w) * k;
-    return quint32(h ^ (h >> 29));
+    h = mix(last ^ k1, h);
+    return quint32(h ^ (h >> 32));
 }
 
 // The texts a column has met, as the engine's UTF-8 bytes, each with its
