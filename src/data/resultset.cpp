@@ -129,10 +129,16 @@ struct ResultSet::Column {
         std::memcpy(&d, &b, sizeof d);
         return d;
     }
+    // A block's cells are written before they are read: no need to clear it.
+    Block* addBlock()
+    {
+        blocks.push_back(std::unique_ptr<Block>(new Block));
+        return blocks.back().get();
+    }
     void put(int row, Kind k, qint64 b)
     {
         if (size_t(row >> kBlockShift) >= blocks.size())
-            blocks.push_back(std::make_unique<Block>());
+            addBlock();
         Block& bl = *blocks[size_t(row >> kBlockShift)];
         bl.kinds[row & (kBlockSize - 1)] = quint8(k);
         bl.bits[row & (kBlockSize - 1)] = b;
@@ -149,11 +155,11 @@ struct ResultSet::Column {
         texts.chars.insert(texts.chars.end(), s.utf16(), s.utf16() + s.size());
         put(row, Kind::Text, texts.intern(from));
     }
-    void putUtf8(int row, const char* p, qsizetype n)
+    qint64 internUtf8(const char* p, qsizetype n)
     {
         const size_t from = texts.chars.size();
         appendUtf8(texts.chars, reinterpret_cast<const unsigned char*>(p), n);
-        put(row, Kind::Text, texts.intern(from));
+        return texts.intern(from);
     }
 };
 
@@ -399,28 +405,175 @@ QDateTime ResultSet::toDateTime(const QVariant& v)
 
 // ------------------------------------------------------------------ builder
 
+namespace {
+
+// The high and low halves of a full product folded together: every input
+// bit reaches every output bit.
+quint64 mix(quint64 a, quint64 b)
+{
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return quint64(r) ^ quint64(r >> 64);
+}
+
+// A quick hash of a short byte string, a word at a time. The last bytes are
+// read as whole words (overlapping ones already read), never gathered byte by
+// byte into memory: that would stall the word read that follows.
+quint32 hashBytes(const char* p, qsizetype n)
+{
+    constexpr quint64 k1 = 0x9E3779B97F4A7C15ull, k2 = 0xE7037ED1A0B428DBull;
+    const auto load64 = [](const char* q) {
+        quint64 w;
+        std::memcpy(&w, q, 8);
+        return w;
+    };
+    const auto load32 = [](const char* q) {
+        quint32 w;
+        std::memcpy(&w, q, 4);
+        return quint64(w);
+    };
+    quint64 h = quint64(n) ^ k2;
+    quint64 last = 0;
+    if (n >= 8) {
+        for (qsizetype i = 0; i + 8 < n; i += 8)
+            h = mix(h ^ load64(p + i), k1);
+        last = load64(p + n - 8);
+    } else if (n >= 4) {
+        last = load32(p) | (load32(p + n - 4) << 32);
+    } else if (n > 0) {
+        last = quint64(quint8(p[0])) | quint64(quint8(p[n / 2])) << 8 | quint64(quint8(p[n - 1])) << 16;
+    }
+    h = mix(last ^ k1, h);
+    return quint32(h ^ (h >> 32));
+}
+
+// The texts a column has met, as the engine's UTF-8 bytes, each with its
+// number in the column's pool: a text met again is found by its bytes,
+// without decoding it. Bounded, so a column of texts that never repeat
+// costs no more than a fixed table while it is read.
+class Utf8Seen {
+public:
+    static constexpr qint32 kMaxTexts = 1 << 16;
+
+    // The pool number of the text, or -1 when it has not been met.
+    qint64 find(const char* p, qsizetype n, quint32 h) const
+    {
+        if (m_table.empty())
+            return -1;
+        const size_t mask = m_table.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const qint32 e = m_table[i];
+            if (e < 0)
+                return -1;
+            if (m_hashes[size_t(e)] == h && length(e) == n && std::memcmp(m_bytes.data() + m_starts[size_t(e)], p, size_t(n)) == 0)
+                return m_ids[size_t(e)];
+        }
+    }
+
+    void add(const char* p, qsizetype n, quint32 h, qint64 id)
+    {
+        const qint32 e = qint32(m_ids.size());
+        if (e >= kMaxTexts)
+            return;
+        if (m_table.size() < size_t(2 * (e + 1)))
+            grow(std::max<size_t>(64, m_table.size() * 2));
+        m_bytes.insert(m_bytes.end(), p, p + n);
+        m_starts.push_back(quint32(m_bytes.size()));
+        m_hashes.push_back(h);
+        m_ids.push_back(id);
+        place(e);
+    }
+
+private:
+    qsizetype length(qint32 e) const { return qsizetype(m_starts[size_t(e) + 1] - m_starts[size_t(e)]); }
+    void place(qint32 e)
+    {
+        const size_t mask = m_table.size() - 1;
+        size_t i = m_hashes[size_t(e)] & mask;
+        while (m_table[i] >= 0)
+            i = (i + 1) & mask;
+        m_table[i] = e;
+    }
+    void grow(size_t size)
+    {
+        m_table.assign(size, -1);
+        for (qint32 e = 0; e < qint32(m_ids.size()); ++e)
+            place(e);
+    }
+
+    std::vector<char> m_bytes;
+    std::vector<quint32> m_starts{0}; // text e is m_bytes[m_starts[e] .. m_starts[e + 1])
+    std::vector<quint32> m_hashes;
+    std::vector<qint64> m_ids;
+    std::vector<qint32> m_table; // open addressing over text numbers, -1 empty
+};
+
+} // namespace
+
+struct ResultBuilder::Slot {
+    ResultSet::Column* column = nullptr;
+    Block* block = nullptr; // where the current row goes; none yet at a block's first row
+    Utf8Seen seen;
+};
+
+ResultBuilder::ResultBuilder() = default;
+ResultBuilder::~ResultBuilder() = default;
+
 void ResultBuilder::start(const QStringList& columns)
 {
     m_rs = ResultSet(columns);
+    m_slots.clear();
+    m_slots.resize(size_t(columns.size()));
+    for (size_t c = 0; c < m_slots.size(); ++c)
+        m_slots[c].column = m_rs.m_cols[c].get();
     m_col = 0;
 }
 
-ResultSet::Column& ResultBuilder::next() { return *m_rs.m_cols[size_t(m_col++)]; }
+void ResultBuilder::put(ResultSet::Kind kind, qint64 bits)
+{
+    Slot& s = m_slots[size_t(m_col++)];
+    if (!s.block)
+        s.block = s.column->addBlock();
+    const int i = m_rs.m_rowCount & (kBlockSize - 1);
+    s.block->kinds[i] = quint8(kind);
+    s.block->bits[i] = bits;
+}
 
-void ResultBuilder::null() { next().put(m_rs.m_rowCount, ResultSet::Kind::Null, 0); }
-void ResultBuilder::integer(qint64 value) { next().put(m_rs.m_rowCount, ResultSet::Kind::Integer, value); }
-void ResultBuilder::real(double value) { next().putReal(m_rs.m_rowCount, value); }
-void ResultBuilder::text(const char* utf8, qsizetype size) { next().putUtf8(m_rs.m_rowCount, utf8, size); }
-void ResultBuilder::date(qint64 julianDay) { next().put(m_rs.m_rowCount, ResultSet::Kind::Date, julianDay); }
+void ResultBuilder::null() { put(ResultSet::Kind::Null, 0); }
+void ResultBuilder::integer(qint64 value) { put(ResultSet::Kind::Integer, value); }
+void ResultBuilder::real(double value)
+{
+    qint64 b;
+    std::memcpy(&b, &value, sizeof b);
+    put(ResultSet::Kind::Real, b);
+}
+void ResultBuilder::text(const char* utf8, qsizetype size)
+{
+    Slot& s = m_slots[size_t(m_col)];
+    const quint32 h = hashBytes(utf8, size);
+    qint64 id = s.seen.find(utf8, size, h);
+    if (id < 0) {
+        id = s.column->internUtf8(utf8, size);
+        s.seen.add(utf8, size, h, id);
+    }
+    put(ResultSet::Kind::Text, id);
+}
+void ResultBuilder::date(qint64 julianDay) { put(ResultSet::Kind::Date, julianDay); }
 void ResultBuilder::dateTime(qint64 julianDay, int msecsOfDay)
 {
-    next().put(m_rs.m_rowCount, ResultSet::Kind::DateTime, julianDay * kMsecsPerDay + msecsOfDay);
+    put(ResultSet::Kind::DateTime, julianDay * kMsecsPerDay + msecsOfDay);
 }
 
 void ResultBuilder::endRow()
 {
     ++m_rs.m_rowCount;
     m_col = 0;
+    if ((m_rs.m_rowCount & (kBlockSize - 1)) == 0)
+        for (Slot& s : m_slots)
+            s.block = nullptr;
 }
 
-ResultSet ResultBuilder::take() { return std::move(m_rs); }
+ResultSet ResultBuilder::take()
+{
+    m_slots.clear();
+    return std::move(m_rs);
+}

@@ -86,6 +86,11 @@ private:
 // Builds a ResultSet from the rows an engine steps through.
 class ResultBuilder : public RowSink {
 public:
+    ResultBuilder();
+    ~ResultBuilder() override;
+    ResultBuilder(const ResultBuilder&) = delete;
+    ResultBuilder& operator=(const ResultBuilder&) = delete;
+
     void start(const QStringList& columns) override;
     void null() override;
     void integer(qint64 value) override;
@@ -98,7 +103,9 @@ public:
     ResultSet take();
 
 private:
-    ResultSet::Column& next();
+    struct Slot; // a column being filled: the block of the current row, the texts met
+    void put(ResultSet::Kind kind, qint64 bits);
     ResultSet m_rs;
+    std::vector<Slot> m_slots;
     int m_col = 0;
 };

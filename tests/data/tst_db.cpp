@@ -412,6 +412,32 @@ private slots:
         db->exec(QStringLiteral("DELETE FROM guider WHERE id = ?; -- gone"), {QStringLiteral("nobody")});
     }
 
+    void largeResultsKeepEveryCell()
+    {
+        // Enough rows for several storage blocks, texts repeating and new,
+        // empty texts and empty cells in the same column.
+        TestStore store;
+        auto db = store.current();
+        const int n = 40000;
+        const ResultSet rs = db->query(
+            QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ?) "
+                           "SELECT i, CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN '王五' WHEN 2 THEN '' "
+                           "ELSE '货' || CAST(i % 700 AS varchar(10)) END AS t, i * 0.5 AS h FROM s ORDER BY i"),
+            {n});
+        QCOMPARE(rs.rowCount(), n);
+        for (int r = 0; r < n; ++r) {
+            const int i = r + 1;
+            const QString t = i % 4 == 0 ? QString()
+                : i % 4 == 1         ? QStringLiteral("王五")
+                : i % 4 == 2         ? QString()
+                                     : QStringLiteral("货%1").arg(i % 700);
+            QCOMPARE(rs.integer(r, 0), i);
+            QCOMPARE(rs.kind(r, 1), i % 4 == 0 ? ResultSet::Kind::Null : ResultSet::Kind::Text);
+            QCOMPARE(rs.displayText(r, 1), t);
+            QCOMPARE(rs.number(r, 2), i * 0.5);
+        }
+    }
+
     void momentsInADaylightSavingGapKeepTheirTime()
     {
         TestStore store;
