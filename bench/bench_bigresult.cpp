@@ -10,18 +10,12 @@
 //                                  TESSELLA_BENCH_PG_HOST/_PORT name one
 //                                  (bench/run_bigresult.sh starts one)
 #include "barestepping.h"
-#include "benchserver.h"
+#include "benchmeasure.h"
 #include "data/dataset.h"
 #include "data/schema.h"
-#include "data/sqlcipherdb.h"
 #include "data/tform_dm.h"
-#include "data/timezone.h"
 #include "storegen.h"
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -98,7 +92,8 @@ void measure(Db& db, const QString& sql, const char* title)
     report("one screen of cells", t);
 }
 
-void run(std::unique_ptr<Db> store, const char* engine, int rows)
+// Prints its figures; no target fails the run.
+bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 {
     const StoreGen::Sizes sizes = sizesFor(rows);
     std::printf("%s, %lld sale lines\n", engine, static_cast<long long>(sizes.lines()));
@@ -112,19 +107,12 @@ void run(std::unique_ptr<Db> store, const char* engine, int rows)
     measure(db, QStringLiteral("SELECT * FROM list"), "all sale lines (SELECT * FROM list)");
     // The sales listing exactly as the data module holds it.
     measure(db, dm.dataset(QStringLiteral("ADOQuery_saleinfo")).sql(), "the sales listing (ADOQuery_saleinfo)");
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    QTemporaryDir dir;
-    run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
-        "embedded engine (SQLCipher)", rows);
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_bigresult"), "bench/run_bigresult.sh"))
-        run(std::move(server), "server (PostgreSQL)", rows);
-    return 0;
+    return benchBothEngines(argc, argv, "bench_bigresult", "bench/run_bigresult.sh", run);
 }

@@ -8,16 +8,10 @@
 //                            TESSELLA_BENCH_PG_HOST/_PORT name one
 //                            (bench/run_dailymail.sh starts one)
 #include "barestepping.h"
-#include "benchserver.h"
+#include "benchmeasure.h"
 #include "data/schema.h"
-#include "data/sqlcipherdb.h"
-#include "data/timezone.h"
 #include "mail/daylines.h"
 #include "storegen.h"
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 
@@ -42,22 +36,15 @@ const QString kDayLines = QStringLiteral(
 
 qint64 bareMs(Db& db, const QDate& day, qint64* rows)
 {
-    qint64 best = -1;
-    for (int i = 0; i < 2; ++i) { // the faster of two, so neither side has the colder cache
+    return fastestMs(2, [&] {
         BareStepping s;
-        QElapsedTimer t;
-        t.start();
         Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM tempsaleinfo"));
         db.exec(refill(db));
         db.forEachRow(kDayLines, {dateNumber(day)}, s);
         tx.commit();
-        const qint64 ms = t.elapsed();
-        if (best < 0 || ms < best)
-            best = ms;
         *rows = s.rows;
-    }
-    return best;
+    });
 }
 
 bool run(std::unique_ptr<Db> store, const char* engine, int rows)
@@ -76,12 +63,8 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     qint64 bestLoad = -1;
     std::size_t merchants = 0, lines = 0;
     for (int i = 0; i < 2; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const std::vector<MerchantDay> days = loadDay(db, s.lastDay);
-        const qint64 ms = t.elapsed();
-        if (bestLoad < 0 || ms < bestLoad)
-            bestLoad = ms;
+        std::vector<MerchantDay> days;
+        keepFastest(bestLoad, [&] { days = loadDay(db, s.lastDay); });
         merchants = days.size();
         lines = 0;
         for (const MerchantDay& m : days)
@@ -89,25 +72,16 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     }
     qint64 bareRows = 0;
     const qint64 base = bareMs(db, s.lastDay, &bareRows);
-    const double ratio = base > 0 ? double(bestLoad) / double(base) : 0;
-    const bool ok = ratio <= 1.5 && qint64(lines) == bareRows;
     std::printf("  %zu merchants, %zu lines of the day (bare %lld)\n", merchants, lines, static_cast<long long>(bareRows));
-    std::printf("  %-34s %10lld ms vs %10lld ms = %.2fx (target <= 1.5x) %s\n", "preparing the day's mails",
-                static_cast<long long>(bestLoad), static_cast<long long>(base), ratio, ok ? "ok" : "MISSED");
-    return ok;
+    const bool fast = check("preparing the day's mails", double(bestLoad), double(base), 1.5);
+    if (qint64(lines) != bareRows)
+        std::printf("  the mails' lines differ from the bare count: MISSED\n");
+    return fast && qint64(lines) == bareRows;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    QTemporaryDir dir;
-    bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
-                  "embedded engine (SQLCipher)", rows);
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_dailymail"), "bench/run_dailymail.sh"))
-        ok &= run(std::move(server), "server (PostgreSQL)", rows);
-    return ok ? 0 : 1;
+    return benchBothEngines(argc, argv, "bench_dailymail", "bench/run_dailymail.sh", run);
 }

@@ -10,18 +10,12 @@
 //                           TESSELLA_BENCH_PG_HOST/_PORT name one
 //                           (bench/run_overview.sh starts one)
 #include "barestepping.h"
-#include "benchserver.h"
+#include "benchmeasure.h"
 #include "data/schema.h"
-#include "data/sqlcipherdb.h"
-#include "data/timezone.h"
 #include "goods/stockrules.h"
 #include "merchants/hirerules.h"
 #include "queries/overview.h"
 #include "storegen.h"
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 
@@ -59,38 +53,6 @@ std::vector<Statement> bareStatements(const QDate& day, const QString& subtotal)
     };
 }
 
-template <class F>
-void keepFastest(qint64& ms, F f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    ms = ms < 0 ? t.elapsed() : std::min(ms, t.elapsed());
-}
-
-// The fastest of five runs.
-template <class F>
-qint64 best(F f)
-{
-    qint64 ms = -1;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        ms = ms < 0 ? t.elapsed() : std::min(ms, t.elapsed());
-    }
-    return ms;
-}
-
-bool check(const char* what, double value, double base, double target)
-{
-    const double ratio = base > 0 ? value / base : 0;
-    const bool ok = ratio <= target || value < 20; // a few milliseconds are noise
-    std::printf("  %-34s %8.1f ms vs %8.1f ms = %.2fx (target <= %.1fx) %s\n", what, value, base, ratio, target,
-                ok ? "ok" : "MISSED");
-    return ok;
-}
-
 bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 {
     StoreGen::Sizes s;
@@ -125,11 +87,11 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     const bool ok = check("opening the overview", double(loadMs), double(roundedMs), 1.5);
     std::printf("  (against the unrounded products: %.2fx)\n", double(loadMs) / double(std::max<qint64>(1, productMs)));
     std::printf("  (day %lld ms, 30 days %lld ms, merchants %lld ms, counts %lld ms)\n",
-                static_cast<long long>(best([&] { Overview::dayFigures(db, day); })),
-                static_cast<long long>(best([&] { Overview::recentDays(db, day); })),
-                static_cast<long long>(best([&] { Overview::topMerchants(db, day); })),
-                static_cast<long long>(best([&] { Overview::counts(db, day); })));
-    const qint64 rawMs = best([&] {
+                static_cast<long long>(fastestMs(5, [&] { Overview::dayFigures(db, day); })),
+                static_cast<long long>(fastestMs(5, [&] { Overview::recentDays(db, day); })),
+                static_cast<long long>(fastestMs(5, [&] { Overview::topMerchants(db, day); })),
+                static_cast<long long>(fastestMs(5, [&] { Overview::counts(db, day); })));
+    const qint64 rawMs = fastestMs(5, [&] {
         BareStepping sink;
         db.forEachRow(QStringLiteral("SELECT list_id, amount, discount, price FROM list WHERE list_id BETWEEN ? AND ?"),
                       {Overview::firstTicket(day.addDays(1 - Overview::kChartDays)), Overview::lastTicket(day)}, sink);
@@ -156,13 +118,5 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 
 int main(int argc, char** argv)
 {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    QTemporaryDir dir;
-    bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
-                  "embedded engine (SQLCipher)", rows);
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_overview"), "bench/run_overview.sh"))
-        ok &= run(std::move(server), "server (PostgreSQL)", rows);
-    return ok ? 0 : 1;
+    return benchBothEngines(argc, argv, "bench_overview", "bench/run_overview.sh", run);
 }

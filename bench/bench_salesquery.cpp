@@ -12,51 +12,31 @@
 //                             TESSELLA_BENCH_PG_HOST/_PORT name one
 //                             (bench/run_salesquery.sh starts one)
 #include "barestepping.h"
-#include "benchserver.h"
+#include "benchmeasure.h"
 #include "data/dataset.h"
 #include "data/schema.h"
-#include "data/sqlcipherdb.h"
 #include "data/tform_dm.h"
-#include "data/timezone.h"
 #include "queries/conditionsql.h"
 #include "queries/salequery.h"
 #include "storegen.h"
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
-
 
 struct Bare {
     qint64 ms;
     BareStepping values;
 };
 
-// The faster of two runs, so neither side has the colder cache.
+// The faster of two runs; every run steps through the same values.
 Bare bare(Db& db, const QString& sql, const QVariantList& params = {})
 {
-    Bare best{-1, {}};
-    for (int i = 0; i < 2; ++i) {
+    Bare b{-1, {}};
+    b.ms = fastestMs(2, [&] {
         BareStepping s;
-        QElapsedTimer t;
-        t.start();
         db.forEachRow(sql, params, s);
-        const qint64 ms = t.elapsed();
-        if (best.ms < 0 || ms < best.ms)
-            best = {ms, s};
-    }
-    return best;
-}
-
-bool check(const char* what, double value, double base, double target, const char* unit)
-{
-    const double ratio = base > 0 ? value / base : 0;
-    const bool ok = ratio <= target || value < 20; // a few milliseconds are noise
-    std::printf("  %-34s %10.1f %s vs %10.1f = %.2fx (target <= %.1fx) %s\n", what, value, unit, base, ratio, target,
-                ok ? "ok" : "MISSED");
-    return ok;
+        b.values = s;
+    });
+    return b;
 }
 
 bool run(std::unique_ptr<Db> store, const char* engine, int rows)
@@ -88,7 +68,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     SaleQuery::rebuild(db); // the snapshot statement, as the engine runs it
     const qint64 snapshotMs = t.elapsed();
     const Bare listed = bare(db, listing);
-    ok &= check("opening", double(openMs), double(snapshotMs + listed.ms), 1.5, "ms");
+    ok &= check("opening", double(openMs), double(snapshotMs + listed.ms), 1.5);
 
     // "查   询" with a condition every line meets.
     QString error;
@@ -105,7 +85,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     const qint64 queryMs = t.elapsed();
     std::printf("  (load %lld ms, totals %lld ms)\n", static_cast<long long>(loadMs), static_cast<long long>(queryMs - loadMs));
     const Bare queried = bare(db, query, where->params);
-    ok &= check("query matching every line", double(queryMs), double(queried.ms), 1.5, "ms");
+    ok &= check("query matching every line", double(queryMs), double(queried.ms), 1.5);
     std::printf("  %lld rows, quantity %s, amount %s\n", static_cast<long long>(d.rowCount()),
                 qPrintable(totals.quantity.text()), qPrintable(totals.amount.text()));
 
@@ -115,7 +95,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     d.sort(column, Qt::AscendingOrder);
     const qint64 sortMs = t.elapsed();
     const Bare ordered = bare(db, QStringLiteral("SELECT * FROM %1 ORDER BY \"商品名称\"").arg(SaleQuery::table()));
-    ok &= check("title-click sort", double(sortMs), double(ordered.ms), 1.5, "ms");
+    ok &= check("title-click sort", double(sortMs), double(ordered.ms), 1.5);
 
     const double mib = 1048576.0;
     ok &= check("memory held", double(d.rows().memoryBytes()) / mib, double(queried.values.bytes) / mib, 2.0, "MiB");
@@ -126,13 +106,5 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 
 int main(int argc, char** argv)
 {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    QTemporaryDir dir;
-    bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
-                  "embedded engine (SQLCipher)", rows);
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_salesquery"), "bench/run_salesquery.sh"))
-        ok &= run(std::move(server), "server (PostgreSQL)", rows);
-    return ok ? 0 : 1;
+    return benchBothEngines(argc, argv, "bench_salesquery", "bench/run_salesquery.sh", run);
 }
