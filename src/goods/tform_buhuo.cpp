@@ -6,6 +6,7 @@
 #include "goods/goodsrules.h"
 #include "goods/stockrules.h"
 #include "merchants/merchantboxes.h"
+#include "queries/gridload.h"
 #include "queries/report.h"
 #include "queries/resultgrid.h"
 #include "ui/dialogs.h"
@@ -32,22 +33,7 @@ TForm_DM& dm() { return *TForm_DM::instance(); }
 // Opens a shared dataset with a statement; false after the message.
 bool openDataset(const QString& name, const QString& sql, const QVariantList& params = {})
 {
-    Dataset& d = dm().dataset(name);
-    d.setSql(sql, params);
-    try {
-        d.open(dm().db());
-        return true;
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-        return false;
-    }
-}
-
-QString cell(const ResultGrid* grid, int row, const QString& column)
-{
-    const Dataset& d = grid->dataset();
-    const int c = d.rows().columnIndex(column);
-    return c < 0 || row < 0 || row >= d.rowCount() ? QString() : d.rows().displayText(d.rowAt(row), c);
+    return openWithMessage(dm().dataset(name), dm().db(), sql, params);
 }
 } // namespace
 
@@ -211,8 +197,8 @@ void TForm_buhuo::showGoods()
 
 void TForm_buhuo::leaseClicked(int row)
 {
-    const QString grid = cell(DBGrid1, row, QStringLiteral("grid_id"));
-    const QString merchant = cell(DBGrid1, row, QStringLiteral("client_id"));
+    const QString grid = cellText(DBGrid1, row, QStringLiteral("grid_id"));
+    const QString merchant = cellText(DBGrid1, row, QStringLiteral("client_id"));
     if (!grid.isEmpty())
         ComboBox1->setEditText(grid);
     if (!merchant.isEmpty()) {
@@ -227,7 +213,7 @@ void TForm_buhuo::goodsClicked(int row)
                                                         {Edit7, "unit"},    {Edit8, "price"},   {Edit9, "storage"},
                                                         {Edit10, "sale"},   {Edit3, "sum"},     {Edit11, "alarm"}};
     for (const auto& [box, column] : boxes)
-        box->setText(cell(DBGrid2, row, QString::fromLatin1(column)));
+        box->setText(cellText(DBGrid2, row, QString::fromLatin1(column)));
     const qint64 id = Edit4->text().toLongLong();
     if (id <= 0)
         return;

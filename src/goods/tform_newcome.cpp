@@ -3,6 +3,7 @@
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "goods/stockrules.h"
+#include "queries/gridload.h"
 #include "queries/report.h"
 #include "queries/resultgrid.h"
 #include "ui/dialogs.h"
@@ -57,17 +58,7 @@ bool TForm_newcome::load(qint64 days)
 {
     TForm_DM& dm = *TForm_DM::instance();
     const StockRules::Statement s = StockRules::newArrivals(days, QDate::currentDate());
-    Dataset& data = dm.dataset(kDataset);
-    data.setSql(s.sql, s.params);
-    try {
-        data.open(dm.db());
-    } catch (const DbError&) {
-        DBGrid1->refresh();
-        Dialogs::get().info(kOpenFailed);
-        return false;
-    }
-    DBGrid1->refresh();
-    return true;
+    return loadGrid(DBGrid1, dm.db(), s.sql, s.params, kOpenFailed);
 }
 
 void TForm_newcome::formShow() { load(7); }

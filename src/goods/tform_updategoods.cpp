@@ -5,6 +5,7 @@
 #include "goods/goodsrules.h"
 #include "goods/stockrules.h"
 #include "merchants/merchantboxes.h"
+#include "queries/gridload.h"
 #include "queries/report.h"
 #include "queries/resultgrid.h"
 #include "ui/dialogs.h"
@@ -39,25 +40,7 @@ TForm_DM& dm() { return *TForm_DM::instance(); }
 bool openDataset(const QString& name, const QString& sql, const QVariantList& params = {},
                  const QString& failure = {})
 {
-    Dataset& d = dm().dataset(name);
-    d.setSql(sql, params);
-    try {
-        d.open(dm().db());
-        return true;
-    } catch (const DbError& e) {
-        if (failure.isEmpty())
-            Dialogs::get().engineError(e.text());
-        else
-            Dialogs::get().info(failure);
-        return false;
-    }
-}
-
-QString cell(const ResultGrid* grid, int row, const QString& column)
-{
-    const Dataset& d = grid->dataset();
-    const int c = d.rows().columnIndex(column);
-    return c < 0 || row < 0 || row >= d.rowCount() ? QString() : d.rows().displayText(d.rowAt(row), c);
+    return openWithMessage(dm().dataset(name), dm().db(), sql, params, failure);
 }
 
 void preview(const QString& layout, const ResultGrid* grid, const QString& subject, QWidget* parent)
@@ -262,8 +245,8 @@ void TForm_updategoods::showGoods()
 
 void TForm_updategoods::leaseClicked(int row)
 {
-    const QString grid = cell(DBGrid1, row, QStringLiteral("grid_id"));
-    const QString merchant = cell(DBGrid1, row, QStringLiteral("client_id"));
+    const QString grid = cellText(DBGrid1, row, QStringLiteral("grid_id"));
+    const QString merchant = cellText(DBGrid1, row, QStringLiteral("client_id"));
     if (!grid.isEmpty()) {
         setGridText(grid);
         gridChosen();
@@ -279,11 +262,11 @@ void TForm_updategoods::goodsClicked(int row)
     const std::pair<QLineEdit*, const char*> boxes[] = {{Edit4, "id"},    {Edit5, "name"},  {Edit6, "type"},
                                                         {Edit7, "unit"},  {Edit8, "price"}, {Edit9, "alarm"},
                                                         {Edit3, "discount"}};
-    const qint64 id = cell(DBGrid2, row, QStringLiteral("id")).toLongLong();
+    const qint64 id = cellText(DBGrid2, row, QStringLiteral("id")).toLongLong();
     if (id <= 0)
         return;
     for (const auto& [box, column] : boxes)
-        box->setText(cell(DBGrid2, row, QString::fromLatin1(column)));
+        box->setText(cellText(DBGrid2, row, QString::fromLatin1(column)));
     // The row is only a view: the memo and the merchant come from the store.
     try {
         Db& db = dm().db();

@@ -3,6 +3,7 @@
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "grids/gridlists.h"
+#include "queries/gridload.h"
 #include "queries/report.h"
 #include "queries/resultgrid.h"
 #include "ui/dialogs.h"
@@ -64,17 +65,7 @@ bool TForm_deaddate::load(qint64 days)
 {
     TForm_DM& dm = *TForm_DM::instance();
     const GridRules::Statement s = GridRules::expiryList(dm.db(), days, today());
-    Dataset& data = dm.dataset(kDataset);
-    data.setSql(s.sql, s.params);
-    try {
-        data.open(dm.db());
-    } catch (const DbError&) {
-        DBGrid1->refresh();
-        Dialogs::get().info(kOpenFailed);
-        return false;
-    }
-    DBGrid1->refresh();
-    return true;
+    return loadGrid(DBGrid1, dm.db(), s.sql, s.params, kOpenFailed);
 }
 
 void TForm_deaddate::formShow() { load(kOpeningDays); }

@@ -5,6 +5,7 @@
 #include "grids/gridedit.h"
 #include "grids/gridlists.h"
 #include "queries/conditionstrip.h"
+#include "queries/gridload.h"
 #include "queries/report.h"
 #include "queries/resultgrid.h"
 #include "ui/dialogs.h"
@@ -167,17 +168,9 @@ void TForm_updategrid::clearBoxes()
 void TForm_updategrid::formShow()
 {
     TForm_DM& dm = *TForm_DM::instance();
-    Dataset& d = dm.dataset(kDataset);
-    d.setSql(GridRules::gridBase() + kOrder);
-    try {
-        d.open(dm.db());
-    } catch (const DbError&) {
-        DBGrid1->refresh();
-        Dialogs::get().info(QStringLiteral("打开数据表失败！"));
+    if (!loadGrid(DBGrid1, dm.db(), GridRules::gridBase() + kOrder, {}, QStringLiteral("打开数据表失败！")))
         return;
-    }
-    DBGrid1->refresh();
-    if (d.rows().isEmpty())
+    if (DBGrid1->dataset().rows().isEmpty())
         Dialogs::get().info(QStringLiteral("一个铺位都没有?强烈建议初始化铺位!"));
     m_strip->value2(0)->setEnabled(false);
 }

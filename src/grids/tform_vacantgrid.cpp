@@ -4,6 +4,7 @@
 #include "data/tform_dm.h"
 #include "grids/gridlists.h"
 #include "queries/conditionstrip.h"
+#include "queries/gridload.h"
 #include "queries/report.h"
 #include "queries/resultgrid.h"
 #include "ui/dialogs.h"
@@ -91,17 +92,9 @@ void TForm_vacantgrid::formShow()
     TForm_DM& dm = *TForm_DM::instance();
     m_strip->resetChain();
     const GridRules::Statement s = *GridRules::vacantList(dm.db().engine(), {});
-    Dataset& d = dm.dataset(kDataset);
-    d.setSql(s.sql + kOrder, s.params);
-    try {
-        d.open(dm.db());
-    } catch (const DbError&) {
-        DBGrid1->refresh();
-        Dialogs::get().info(QStringLiteral("打开数据表失败！"));
+    if (!loadGrid(DBGrid1, dm.db(), s.sql + kOrder, s.params, QStringLiteral("打开数据表失败！")))
         return;
-    }
-    DBGrid1->refresh();
-    if (d.rows().isEmpty())
+    if (DBGrid1->dataset().rows().isEmpty())
         Dialogs::get().info(QStringLiteral("对不起,没有空铺位了!"));
 }
 
