@@ -2,6 +2,7 @@
 #include "data/tform_dm.h"
 #include "queries/conditionstrip.h"
 #include "queries/goodsfields.h"
+#include "queries/gridload.h"
 #include "queries/labelsheet.h"
 #include "queries/reportoutput.h"
 #include "queries/resultgrid.h"
@@ -126,17 +127,7 @@ Labels::Size TForm_barcode::labelSize() const
 
 bool TForm_barcode::load(const QString& sql)
 {
-    Dataset& d = m_dm.dataset(kGoods);
-    try {
-        d.setSql(sql);
-        d.open(m_dm.db());
-    } catch (const DbError&) {
-        Dialogs::get().info(kLoadFailed);
-        DBGrid1->refresh();
-        return false;
-    }
-    DBGrid1->refresh();
-    return true;
+    return loadGrid(DBGrid1, m_dm.db(), sql, {}, kLoadFailed);
 }
 
 void TForm_barcode::formShow()
