@@ -1,11 +1,7 @@
 #include "merchants/statementcommand.h"
-#include "data/printersettings.h"
 #include "data/storeconfig.h"
-#include "mail/mailpassword.h"
 #include "merchants/statementmail.h"
 #include "merchants/statementprint.h"
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -23,34 +19,15 @@ int cannotStart(const QString& why)
 
 QDate day(const QString& text) { return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd")); }
 
-// The daily mail's settings and password, or why there are none.
-QString mailJob(MailJob& job)
-{
-    job.settings = MailSettings::read();
-    job.shopName = PrinterSettings::read().corp;
-    if (job.settings.id.trimmed().isEmpty())
-        return QStringLiteral("请设置您的邮箱,然后重新发送邮件！");
-    const MailPassword::Found pw = MailPassword::read(job.settings);
-    if (!pw.error.isEmpty())
-        return pw.error;
-    job.password = pw.password;
-    if (startProblem(job) != MailStartProblem::None)
-        return QStringLiteral("请设置您的邮箱登录密码,然后重新发送邮件！");
-    return {};
-}
-
 int sendMail(const Statement::Sheet& s, const MailJob& job)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(Statement::pdfName(s));
     QString error;
-    if (!Statement::writePdf(s, file, &error)) {
+    const QByteArray pdf = Statement::pdfData(s, &error);
+    if (pdf.isEmpty()) {
         line(stderr, error);
         return 1;
     }
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    const MailOutcome o = Statement::mail(s, f.readAll(), job);
+    const MailOutcome o = Statement::mail(s, pdf, job);
     line(o.kind == MailOutcome::Sent ? stdout : stderr, Statement::outcomeText(o));
     return o.kind == MailOutcome::Sent ? 0 : 1;
 }
@@ -65,7 +42,7 @@ int runStatementCommand(const StatementRun& run)
         return cannotStart(QStringLiteral("请给出 --pdf FILE 或 --mail 之一"));
     MailJob job;
     if (run.mail) {
-        const QString problem = mailJob(job);
+        const QString problem = Statement::mailJob(job);
         if (!problem.isEmpty())
             return cannotStart(problem);
     }

@@ -12,6 +12,11 @@ QString mailBody(const QString& shopName, const Sheet& s);
 // The attachment's name: "statement-00003-20260101-20260131.pdf".
 QString pdfName(const Sheet& s);
 
+// Fills the job with the daily mail's settings, the shop's name and the
+// mailbox password; empty when it can be used, else the daily mail's
+// message why not.
+QString mailJob(MailJob& job);
+
 // Sends the statement's PDF to the merchant's address. NoAddress and
 // BadAddress before anything is sent; Failed with the transport's text.
 MailOutcome mail(const Sheet& s, const QByteArray& pdf, const MailJob& job);

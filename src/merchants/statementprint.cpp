@@ -3,6 +3,8 @@
 #include "data/identifiers.h"
 #include "mail/message.h"
 #include "queries/reportoutput.h"
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace Statement {
 
@@ -68,6 +70,17 @@ bool writePdf(const Sheet& s, const QString& fileName, QString* error)
 {
     const ResultSet r = rows(s);
     return ReportOutput::get().pdf(report(s, r), fileName, error);
+}
+
+QByteArray pdfData(const Sheet& s, QString* error)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("statement.pdf"));
+    const ResultSet r = rows(s);
+    if (!writeReportPdf(report(s, r), file, error))
+        return {};
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace Statement

@@ -27,5 +27,7 @@ Report report(const Sheet& s, const ResultSet& rows);
 
 // Writes the statement as a PDF file through the report output service.
 bool writePdf(const Sheet& s, const QString& fileName, QString* error);
+// The statement's PDF itself, for a mail; empty with *error on failure.
+QByteArray pdfData(const Sheet& s, QString* error);
 
 } // namespace Statement
