@@ -104,6 +104,9 @@ std::optional<Sheet> load(Db& db, qint64 merchant, const QDate& from, const QDat
     return s;
 }
 
+const QString& linesSql() { return kLines; }
+const QString& countersSql() { return kCounters; }
+
 QString periodText(const QDate& from, const QDate& to)
 {
     return from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ") + to.toString(QStringLiteral("yyyy-MM-dd"));

@@ -70,6 +70,12 @@ std::optional<qint64> findMerchant(Db& db, const QString& numberOrName);
 // merchant does not exist or the period is not valid. Throws DbError.
 std::optional<Sheet> load(Db& db, qint64 merchant, const QDate& from, const QDate& to);
 
+// The statements load() runs per grid (benchmarks measure against them):
+// the sale lines (ticket range, goods range) and the allsum and sum totals
+// (goods range).
+const QString& linesSql();
+const QString& countersSql();
+
 // The period as the statement prints it: "2026-01-01 至 2026-01-31".
 QString periodText(const QDate& from, const QDate& to);
 
