@@ -7,12 +7,14 @@ namespace Statement {
 
 namespace {
 
-// The goods of one grid sold in the ticket range: the key on (list_id,
-// order_id) or the index on merchandise_id serves, never a scan of list.
+// The goods of one grid sold in the ticket range. The index on
+// merchandise_id finds the grid's few goods' lines; the ticket range then
+// filters them. The "+" keeps the embedded engine, which has no statistics,
+// from walking every line of the period through the key on list_id instead.
 const QString kLines = QStringLiteral(
     "SELECT l.list_id, l.\"date\", l.merchandise_id,"
     " (SELECT min(m.\"name\") FROM merchandise m WHERE m.id = l.merchandise_id), l.amount, l.price, l.discount"
-    " FROM list l WHERE l.list_id BETWEEN ? AND ? AND l.merchandise_id BETWEEN ? AND ?"
+    " FROM list l WHERE +l.list_id BETWEEN ? AND ? AND l.merchandise_id BETWEEN ? AND ?"
     " ORDER BY l.list_id, l.order_id");
 
 const QString kCounters = QStringLiteral(
@@ -74,7 +76,12 @@ std::optional<Sheet> load(Db& db, qint64 merchant, const QDate& from, const QDat
 {
     if (!validPeriod(from, to))
         return std::nullopt;
-    Transaction t(db);
+    // On the embedded engine a read transaction makes the parts one snapshot.
+    // The server reads each statement at its own moment inside a transaction
+    // too (read committed), so there it would only cost two round trips.
+    std::optional<Transaction> snapshot;
+    if (db.engine() == Engine::SqlCipher)
+        snapshot.emplace(db);
     const ResultSet client =
         db.query(QStringLiteral("SELECT \"name\", email FROM client WHERE id = ?"), {merchant});
     if (client.isEmpty())
@@ -100,7 +107,8 @@ std::optional<Sheet> load(Db& db, qint64 merchant, const QDate& from, const QDat
         s.settled = s.settled + Money::fromDouble(c.number(0, 0));
         s.unsettled = s.unsettled + Money::fromDouble(c.number(0, 1));
     }
-    t.commit();
+    if (snapshot)
+        snapshot->commit();
     return s;
 }
 

@@ -66,8 +66,8 @@ qint64 lastTicket(const QDate& to);
 // The merchant by number text or exact name; nothing when there is none.
 std::optional<qint64> findMerchant(Db& db, const QString& numberOrName);
 
-// The statement, read in one transaction so its parts agree; nothing when the
-// merchant does not exist or the period is not valid. Throws DbError.
+// The statement; nothing when the merchant does not exist or the period is
+// not valid. Throws DbError.
 std::optional<Sheet> load(Db& db, qint64 merchant, const QDate& from, const QDate& to);
 
 // The statements load() runs per grid (benchmarks measure against them):
