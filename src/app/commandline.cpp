@@ -8,6 +8,7 @@
 #include "data/storeconfig.h"
 #include "data/timezone.h"
 #include "mail/mailcommand.h"
+#include "merchants/statementcommand.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -129,12 +130,24 @@ bool wantsStoreTool(int argc, char** argv)
     }
     return false;
 }
+
+// The statement paints a PDF: a GUI application on the offscreen platform,
+// so it too runs without a display.
+bool wantsStatement(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--statement")
+            return true;
+    return false;
+}
 }
 
 int runTessella(int argc, char** argv)
 {
     pinLocalTimeZone();
     std::unique_ptr<QCoreApplication> app;
+    if (wantsStatement(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (wantsStoreTool(argc, argv))
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
@@ -152,7 +165,12 @@ int runTessella(int argc, char** argv)
     const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("备份数据 (可给出目标文件 FILE)"));
     const QCommandLineOption restore(QStringLiteral("restore"), QStringLiteral("从备份文件恢复数据"), QStringLiteral("FILE"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示程序版本 (无窗口)"));
-    parser.addOptions({home, init, ensure, upgrade, mail, date, backup, restore, version});
+    const QCommandLineOption statement(QStringLiteral("statement"), QStringLiteral("商家对账单 (无窗口)"), QStringLiteral("MERCHANT"));
+    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("对账单的开始日期"), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("对账单的结束日期"), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("对账单保存为 PDF 文件"), QStringLiteral("FILE"));
+    const QCommandLineOption mailStatement(QStringLiteral("mail"), QStringLiteral("把对账单发送给商家"));
+    parser.addOptions({home, init, ensure, upgrade, mail, date, backup, restore, statement, from, to, pdf, mailStatement, version});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--backup 的目标文件"), QStringLiteral("[FILE]"));
     parser.process(*app);
     if (parser.isSet(version)) {
@@ -169,6 +187,9 @@ int runTessella(int argc, char** argv)
         return upgradeStore();
     if (parser.isSet(mail))
         return runDailyMailCommand(parser.value(date));
+    if (parser.isSet(statement))
+        return runStatementCommand({parser.value(statement), parser.value(from), parser.value(to), parser.value(pdf),
+                                    parser.isSet(mailStatement)});
     if (parser.isSet(backup))
         return runBackupCommand(parser.positionalArguments().value(0));
     if (parser.isSet(restore))

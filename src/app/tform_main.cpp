@@ -35,6 +35,7 @@
 #include "mail/dailymailrun.h"
 #include "mail/tform_mailsetting.h"
 #include "merchants/tform_balance.h"
+#include "merchants/tform_statement.h"
 #include "merchants/tform_hire.h"
 #include "merchants/tform_registerclient.h"
 #include "merchants/tform_updateclient.h"
@@ -72,7 +73,7 @@ const char* const restrictedMenuItems[] = {
     "系统日志", "商家注册", "商家信息维护", "办理租铺业务", "商品入店登记", "结帐/退租业务",
     "创建用户", "删除用户", "商品信息维护", "空铺查询", "补货提示", "到期提示", "铺位初始化",
     "铺位信息维护", "商家铺位维护", "备份数据", "恢复数据", "刷新数据", "补货", "新品查询",
-    "邮箱设置", "当日销售邮件", "经营概况",
+    "邮箱设置", "当日销售邮件", "经营概况", "商家对账单",
 };
 const char* const restrictedToolButtons[] = {"发邮件", "设邮箱", "日志", "概况"};
 const char* const restrictedNavItems[] = {"经营概况"};
@@ -98,7 +99,7 @@ const std::vector<NavGroup>& navGroups()
                       {"铺位初始化", "铺位初始化"}}},
         {"商家管理", {{"新到商家注册", "商家注册"}, {"商家信息维护", "商家信息维护"},
                       {"办理租铺业务", "办理租铺业务"}, {"商家铺位维护", "商家铺位维护"},
-                      {"结帐/退租业务", "结帐/退租业务"}}},
+                      {"结帐/退租业务", "结帐/退租业务"}, {"商家对账单", "商家对账单"}}},
         {"商品管理", {{"商品入店登记", "商品入店登记"}, {"商品信息维护", "商品信息维护"},
                       {"补货提示", "补货提示"}, {"补货", "补货"}, {"新品查询", "新品查询"},
                       {"库存盘点", "库存盘点"}}},
@@ -212,6 +213,7 @@ void TForm_main::createMenus()
     addItem(clients, QStringLiteral("办理租铺业务"), &TForm_main::hireClick);
     addItem(clients, QStringLiteral("商家铺位维护"), &TForm_main::updateHireClick);
     addItem(clients, QStringLiteral("结帐/退租业务"), &TForm_main::balanceClick);
+    addItem(clients, QStringLiteral("商家对账单"), &TForm_main::statementClick);
 
     QMenu* goods = bar->addMenu(QStringLiteral("商品管理"));
     addItem(goods, QStringLiteral("商品入店登记"), &TForm_main::registerGoodsClick);
@@ -689,6 +691,11 @@ void TForm_main::updateHireClick()
 void TForm_main::balanceClick()
 {
     TForm_balance w(this);
+    w.exec();
+}
+void TForm_main::statementClick()
+{
+    TForm_statement w(this);
     w.exec();
 }
 void TForm_main::updateGoodsClick()

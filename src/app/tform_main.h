@@ -95,6 +95,7 @@ private slots:
     void hireClick();
     void updateHireClick();
     void balanceClick();
+    void statementClick();
     // 商品管理
     void registerGoodsClick();
     void updateGoodsClick();

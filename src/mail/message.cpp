@@ -39,6 +39,22 @@ QByteArray messageId(const QString& from)
     return "<" + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "." + QByteArray::number(r, 16) + "@"
            + domain + ">";
 }
+// The text part and the attachments, each in base64, between boundaries
+// that base64 can never produce ("=" only ends it, "_" is not in it).
+QByteArray multipart(const MailMessage& m)
+{
+    const QByteArray boundary = "=_part_" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    QByteArray out = header("Content-Type", "multipart/mixed; boundary=\"" + boundary + "\"") + "\r\n";
+    out += "--" + boundary + "\r\n" + header("Content-Type", "text/plain; charset=UTF-8")
+           + header("Content-Transfer-Encoding", "base64") + "\r\n" + wrappedBase64(m.body.toUtf8());
+    for (const MailAttachment& a : m.attachments) {
+        const QByteArray name = withoutControls(a.fileName).toLatin1().replace('"', '_');
+        out += "--" + boundary + "\r\n" + header("Content-Type", a.contentType + "; name=\"" + name + "\"")
+               + header("Content-Disposition", "attachment; filename=\"" + name + "\"")
+               + header("Content-Transfer-Encoding", "base64") + "\r\n" + wrappedBase64(a.data);
+    }
+    return out + "--" + boundary + "--\r\n";
+}
 } // namespace
 
 QByteArray encodedWords(const QString& text, int used)
@@ -103,6 +119,8 @@ QByteArray composeMessage(const MailMessage& m)
     out += header("Subject", encodedWords(withoutControls(m.subject), 9));
     out += header("Message-ID", messageId(m.fromAddress));
     out += header("MIME-Version", "1.0");
+    if (!m.attachments.isEmpty())
+        return out + multipart(m);
     out += header("Content-Type", "text/plain; charset=UTF-8");
     out += header("Content-Transfer-Encoding", "base64");
     out += "\r\n";

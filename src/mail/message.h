@@ -6,6 +6,14 @@
 
 // One mail as it goes to the server: RFC 5322 headers, the display name and
 // subject as RFC 2047 UTF-8 encoded words, the body text/plain UTF-8 in base64.
+// A file sent along with the text, e.g. a statement as PDF. The name is
+// plain ASCII, so it needs no encoding in the headers.
+struct MailAttachment {
+    QString fileName;
+    QByteArray contentType; // "application/pdf"
+    QByteArray data;
+};
+
 struct MailMessage {
     QString fromName;
     QString fromAddress;
@@ -13,6 +21,8 @@ struct MailMessage {
     QString subject;
     QString body; // lines end with "\r\n"
     QDateTime date;
+    // With attachments the message is multipart/mixed: the text first.
+    QList<MailAttachment> attachments = {};
 };
 
 QByteArray composeMessage(const MailMessage& m);

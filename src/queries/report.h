@@ -38,6 +38,13 @@ inline const QString Total = QStringLiteral("total");   // 合计
 inline const QString Paid = QStringLiteral("paid");     // 收款
 inline const QString Change = QStringLiteral("change"); // 找零
 inline const QString Tel = QStringLiteral("tel");       // shop telephone
+// Merchant statement
+inline const QString Merchant = QStringLiteral("merchant");   // number and name
+inline const QString Period = QStringLiteral("period");       // first and last day
+inline const QString Settled = QStringLiteral("settled");     // 已结帐款
+inline const QString Unsettled = QStringLiteral("unsettled"); // 未结帐款
+inline const QString Leases = QStringLiteral("leases");       // one lease a line
+inline const QString Notice = QStringLiteral("notice");       // a period without sales
 } // namespace ReportSlot
 
 struct ReportColumn {

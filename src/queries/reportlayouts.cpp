@@ -1,4 +1,4 @@
-// The shop's printed lists, as data: sixteen on the A4 frame and two on roll
+// The shop's printed lists, as data: seventeen on the A4 frame and two on roll
 // paper. Reports::layout() finds them by name.
 #include "queries/report.h"
 #include <map>
@@ -245,6 +245,25 @@ std::vector<ReportLayout> makeLayouts()
                             {col("商品编号", "id"), col("商品名称", "name", 2), money("单价", "price"),
                              col("库存", "storage"), col("到货日期", "indate", 1.2)});
         addSubtitle(l, u("设置的新品天数为："), ReportSlot::Days, u(" 天  "));
+        all.push_back(l);
+    }
+
+    {
+        // Rows are the sale lines with a subtotal row after each grid's lines.
+        ReportLayout l = a4("TForm_statementrep", "ADOQuery_statement", "商家对账单", Header::PrintTime,
+                            {col("铺位编号", "铺位编号", 0.8), col("销售单编号", "销售单编号", 1.4),
+                             col("销售日期", "销售日期", 1.6), col("商品编号", "商品编号", 1.1),
+                             col("商品名称", "商品名称", 1.5), col("数量", "数量", 0.7), col("单价", "单价", 0.8),
+                             col("折扣", "折扣", 0.6), col("小计", "小计", 0.9)});
+        l.titleBand.push_back({text(u("商家: "), ReportSlot::Merchant, {}, 0, 0.5, Left),
+                               text(u("期间: "), ReportSlot::Period, {}, 0.5, 1, Right)});
+        l.summary = {{text({}, ReportSlot::Notice, {}, 0, 1, Left, Style::Bold)},
+                     {text(u("销售总量 "), ReportSlot::TotalAmount, {}, 0.2, 0.6, Right),
+                      text(u("销售总额 "), ReportSlot::TotalMoney, {}, 0.6, 1, Right, Style::Bold)},
+                     {text(u("已结帐款 "), ReportSlot::Settled, {}, 0.2, 0.6, Right),
+                      text(u("未结帐款 "), ReportSlot::Unsettled, {}, 0.6, 1, Right)},
+                     {text(u("租约:\n"), ReportSlot::Leases, {}, 0, 1, Left)}};
+        l.summary[0][0].onlyWithValue = true;
         all.push_back(l);
     }
     return all;

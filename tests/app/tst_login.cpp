@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 // The two windows of the login cycle over a fresh store.
@@ -154,7 +155,8 @@ private slots:
         Users::add(s.dm.db(), QStringLiteral("boss"), QStringLiteral("1"), QStringLiteral("经理"));
         const QStringList restricted = {QStringLiteral("创建用户"), QStringLiteral("删除用户"), QStringLiteral("系统日志"),
                                         QStringLiteral("铺位初始化"), QStringLiteral("商家注册"),
-                                        QStringLiteral("刷新数据"), QStringLiteral("当日销售邮件")};
+                                        QStringLiteral("刷新数据"), QStringLiteral("当日销售邮件"),
+                                        QStringLiteral("商家对账单")};
         const QStringList kept = {QStringLiteral("修改密码"), QStringLiteral("背景图片"), QStringLiteral("注销"),
                                   QStringLiteral("库存盘点"), QStringLiteral("收银"), QStringLiteral("帮助文件"),
                                   QStringLiteral("打印机设置")};
@@ -168,6 +170,7 @@ private slots:
             QVERIFY(s.main.toolAction(QStringLiteral("收银"))->isEnabled());
             QCOMPARE(s.main.navGroup(QStringLiteral("商品管理"))->isEnabled(), full);
             QCOMPARE(s.main.navGroup(QStringLiteral("铺位管理"))->isEnabled(), full);
+            QCOMPARE(s.main.navItem(QStringLiteral("商家对账单"))->isEnabled(), full);
             QVERIFY(s.main.navGroup(QStringLiteral("信息查询"))->isEnabled());
         };
 

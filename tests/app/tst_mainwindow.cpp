@@ -66,7 +66,7 @@ private slots:
         const std::pair<const char*, const char*> items[] = {
             {"铺位初始化", "初始化店铺格局"}, {"商家注册", "商家注册"}, {"办理租铺业务", "办理租铺业务"},
             {"商品入店登记", "商品入店登记"}, {"结帐/退租业务", "结帐、退租"},
-            {"商家铺位维护", "商家铺位维护"}};
+            {"商家铺位维护", "商家铺位维护"}, {"商家对账单", "商家对账单"}};
         for (const auto& [item, caption] : items) {
             FakeDialogs fake;
             if (QString::fromUtf8(item) == QStringLiteral("铺位初始化"))
@@ -77,7 +77,8 @@ private slots:
             VERIFY_DIALOGS(fake);
         }
         // The lease windows open from the navigation panel too.
-        for (const auto& [item, caption] : {std::pair{"商家铺位维护", "商家铺位维护"}, std::pair{"结帐/退租业务", "结帐、退租"}}) {
+        for (const auto& [item, caption] : {std::pair{"商家铺位维护", "商家铺位维护"}, std::pair{"结帐/退租业务", "结帐、退租"},
+                                           std::pair{"商家对账单", "商家对账单"}}) {
             W::ModalCloser closer;
             w.navItem(QString::fromUtf8(item))->click();
             QCOMPARE(closer.caption(), QString::fromUtf8(caption));
@@ -96,7 +97,7 @@ private slots:
             "系统管理/用户管理/删除用户|系统管理/-|系统管理/系统日志|系统管理/-|系统管理/背景图片|系统管理/打印相关|"
             "系统管理/打印相关/打印机设置|系统管理/打印相关/条形码打印|系统管理/-|系统管理/注销|系统管理/退出|"
             "铺位管理|铺位管理/到期提示|铺位管理/空铺查询|铺位管理/铺位初始化|铺位管理/铺位信息维护|"
-            "商家管理|商家管理/商家注册|商家管理/商家信息维护|商家管理/办理租铺业务|商家管理/商家铺位维护|商家管理/结帐/退租业务|"
+            "商家管理|商家管理/商家注册|商家管理/商家信息维护|商家管理/办理租铺业务|商家管理/商家铺位维护|商家管理/结帐/退租业务|商家管理/商家对账单|"
             "商品管理|商品管理/商品入店登记|商品管理/商品信息维护|商品管理/补货提示|商品管理/补货|商品管理/新品查询|商品管理/库存盘点|"
             "导购员管理|导购员管理/信息维护|导购员管理/业绩统计|前台收银|前台收银/收银|"
             "信息查询|信息查询/销售信息查询|信息查询/经营概况|信息查询/数据库信息综合查询|邮件服务|邮件服务/邮箱设置|邮件服务/当日销售邮件|"
@@ -128,7 +129,7 @@ private slots:
             nav << g + QLatin1Char(':') + items.join(QLatin1Char(','));
         }
         QCOMPARE(nav, QStringList({QStringLiteral("铺位管理:到期提示,空铺查询,铺位信息维护,铺位初始化"),
-                                   QStringLiteral("商家管理:新到商家注册,商家信息维护,办理租铺业务,商家铺位维护,结帐/退租业务"),
+                                   QStringLiteral("商家管理:新到商家注册,商家信息维护,办理租铺业务,商家铺位维护,结帐/退租业务,商家对账单"),
                                    QStringLiteral("商品管理:商品入店登记,商品信息维护,补货提示,补货,新品查询,库存盘点"),
                                    QStringLiteral("导购员管理:导购员信息维护,导购员业绩统计"),
                                    QStringLiteral("信息查询:销售信息查询,经营概况,综合信息查询")}));

@@ -289,9 +289,10 @@ private slots:
         TestStore store;
         TForm_DM& dm = store.dataModule();
         dm.dataset(QStringLiteral("ADOQuery_buhuo")).setSql(QStringLiteral("SELECT * FROM buhuo"));
+        dm.dataset(QStringLiteral("ADOQuery_statement")).setResult(ResultSet(QStringList{QStringLiteral("铺位编号")}));
         PdfFolderOutput out(m_dir.filePath(QStringLiteral("empty")));
         const QStringList names = Reports::names();
-        QCOMPARE(names.size(), 18);
+        QCOMPARE(names.size(), 19);
         for (const QString& name : names) {
             const QString pdf = print(dm, name, options(), out);
             QCOMPARE(PdfText::pages(pdf), 1);
@@ -300,7 +301,7 @@ private slots:
             QVERIFY2(text.contains(squeezed(l->columns.front().caption)), qPrintable(name));
             if (name == u("TForm_storagerep2"))
                 QVERIFY(has(text, u("共 0条记录")));
-            else if (name != u("TForm_tempsale"))
+            else if (name != u("TForm_tempsale") && name != u("TForm_statementrep"))
                 QVERIFY2(has(text, u("共有 0 条记录")) && text.contains(l->title), qPrintable(name + text));
         }
     }

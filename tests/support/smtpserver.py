@@ -41,6 +41,14 @@ def authenticate(server, session, envelope, mechanism, auth_data):
     # by default it leaves the answer to us and the client waits for nothing.
     return AuthResult(success=(login == a.user and password == a.password), handled=False)
 
+saved = [0]
+def attachment(part):
+    saved[0] += 1
+    path = os.path.join(a.dir, "attachment-%d" % saved[0])
+    with open(path, "wb") as f:
+        f.write(part.get_content())
+    return {"filename": part.get_filename(), "content_type": part.get_content_type(), "file": path}
+
 class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address in a.reject:
@@ -64,7 +72,8 @@ class Handler:
             "cte": msg["content-transfer-encoding"],
             "has_date": msg["date"] is not None and msg["date"].datetime is not None,
             "has_id": msg["message-id"] is not None,
-            "body": msg.get_content(),
+            "body": (msg.get_body(preferencelist=("plain",)) if msg.is_multipart() else msg).get_content(),
+            "attachments": [attachment(x) for x in msg.iter_attachments()],
         })
         return "250 Message accepted"
 

@@ -1,0 +1,121 @@
+// Merchant statements over a million sale lines of two years and 1,000
+// merchants (two grids each), on both engines: every merchant's statement
+// for the last full month, against the engine's own time for the bare
+// statements that produce its figures (merchant, leases, and per grid the
+// sale lines and the counters), stepped through without keeping anything.
+// Target 1.5x; a miss fails the run.
+//
+//   bench_statement [rows]   the embedded engine, and the server when
+//                            TESSELLA_BENCH_PG_HOST/_PORT name one
+//                            (bench/run_statement.sh starts one)
+#include "barestepping.h"
+#include "benchserver.h"
+#include "data/schema.h"
+#include "data/sqlcipherdb.h"
+#include "data/timezone.h"
+#include "merchants/leaserules.h"
+#include "merchants/statement.h"
+#include "storegen.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kMerchants = 1000;
+
+struct Period {
+    QDate from, to;
+};
+
+// The merchants' statements, one after the other; returns the sale lines read.
+qint64 statements(Db& db, const Period& p)
+{
+    qint64 lines = 0;
+    for (int m = 1; m <= kMerchants; ++m)
+        for (const Statement::GridPart& g : Statement::load(db, m, p.from, p.to)->grids)
+            lines += qint64(g.lines.size());
+    return lines;
+}
+
+// The same statements, bare.
+qint64 bareStatements(Db& db, const Period& p)
+{
+    BareStepping s;
+    const qint64 first = Statement::firstTicket(p.from), last = Statement::lastTicket(p.to);
+    for (int m = 1; m <= kMerchants; ++m) {
+        db.forEachRow(QStringLiteral("SELECT \"name\", email FROM client WHERE id = ?"), {m}, s);
+        BareStepping grids;
+        const ResultSet hire = db.query(QStringLiteral("SELECT grid_id, in_date, out_date, rent, payed FROM hire"
+                                                       " WHERE client_id = ? ORDER BY grid_id"),
+                                        {m});
+        for (int i = 0; i < hire.rowCount(); ++i) {
+            const qint64 grid = hire.integer(i, 0);
+            const QVariantList goods = {LeaseRules::firstGoods(grid), LeaseRules::lastGoods(grid)};
+            db.forEachRow(Statement::linesSql(), {first, last, goods[0], goods[1]}, s);
+            db.forEachRow(Statement::countersSql(), goods, s);
+        }
+    }
+    return s.rows;
+}
+
+// The faster of two runs of f, in milliseconds.
+template <class F>
+qint64 fastest(F f)
+{
+    qint64 best = -1;
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        const qint64 ms = t.elapsed();
+        if (best < 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
+bool run(std::unique_ptr<Db> store, const char* engine, int rows)
+{
+    StoreGen::Sizes s;
+    s.days = 730;
+    s.linesPerTicket = 2;
+    s.ticketsPerDay = qBound(1, rows / (s.days * s.linesPerTicket), 9999);
+    s.grids = 2 * kMerchants;
+    s.goods = 20000;
+    std::printf("%s, %lld sale lines over %d days, %d merchants\n", engine, static_cast<long long>(s.lines()), s.days,
+                kMerchants);
+    Schema::createStore(*store, QStringLiteral("x"));
+    Db& db = *store;
+    StoreGen::fill(db, s);
+
+    const QDate month = s.lastDay.addMonths(-1);
+    const Period p{QDate(month.year(), month.month(), 1), QDate(month.year(), month.month(), month.daysInMonth())};
+    qint64 lines = 0;
+    const qint64 shown = fastest([&] { lines = statements(db, p); });
+    const qint64 bare = fastest([&] { bareStatements(db, p); });
+    const double ratio = bare > 0 ? double(shown) / double(bare) : 0;
+    const bool ok = ratio <= 1.5 || shown < 20;
+    std::printf("  %d statements of %s: %lld sale lines\n", kMerchants,
+                qPrintable(Statement::periodText(p.from, p.to)), static_cast<long long>(lines));
+    std::printf("  %-34s %8lld ms vs %8lld ms = %.2fx (target <= 1.5x) %s\n", "statements (one merchant a month)",
+                static_cast<long long>(shown), static_cast<long long>(bare), ratio, ok ? "ok" : "MISSED");
+    std::printf("  per statement %.2f ms\n", double(shown) / kMerchants);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pinLocalTimeZone();
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir dir;
+    bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
+                  "embedded engine (SQLCipher)", rows);
+    if (auto server = freshBenchServerStore(QStringLiteral("bench_statement"), "bench/run_statement.sh"))
+        ok &= run(std::move(server), "server (PostgreSQL)", rows);
+    return ok ? 0 : 1;
+}
