@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 Dialogs* g_installed = nullptr;
@@ -13,6 +14,14 @@ QString appTitle()
 {
     const QString t = QApplication::applicationDisplayName();
     return t.isEmpty() ? QStringLiteral("Tessella") : t;
+}
+
+// The extension of a filter's first pattern ("Access Database (*.mdb)" gives
+// "mdb"), or nothing for "*" and "*.*".
+QString firstExtension(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    return pattern.match(filter).captured(1);
 }
 
 int box(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons)
@@ -82,7 +91,14 @@ QString QtDialogs::openFileName(const QString& caption, const QString& dir, cons
     return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
 }
 
+// A name typed without an extension gets the filter's, so a backup saved as
+// "2026-12-15" is found again by the restore window's "*.mdb" filter.
 QString QtDialogs::saveFileName(const QString& caption, const QString& proposed, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), caption, proposed, filter);
+    QFileDialog dialog(parentWindow(), caption, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(firstExtension(filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }

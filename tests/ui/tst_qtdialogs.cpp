@@ -1,0 +1,59 @@
+#include "ui/dialogs.h"
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include "support/testenv.h"
+
+// The real file dialogs, driven offscreen: the name typed by the user is
+// what the window receives.
+class TestQtDialogs : public QObject {
+    Q_OBJECT
+
+    // Types the name into the save dialog once it is shown, then presses save
+    // (or cancels it when the name is empty).
+    static void answerSaveDialog(const QString& typed)
+    {
+        QTimer::singleShot(50, [typed] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            if (typed.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+
+private slots:
+    void saveNameTakesTheFilterExtension_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("backup without extension") << "Access Database (*.mdb)" << "2026-12-15" << "2026-12-15.mdb";
+        QTest::newRow("backup with extension") << "Access Database (*.mdb)" << "day.mdb" << "day.mdb";
+        QTest::newRow("spreadsheet") << "Excel (*.xlsx)" << "销售" << "销售.xlsx";
+        QTest::newRow("any file") << "*" << "plain" << "plain";
+        QTest::newRow("cancelled") << "Access Database (*.mdb)" << "" << "";
+    }
+
+    void saveNameTakesTheFilterExtension()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        answerSaveDialog(typed);
+        const QString chosen = QtDialogs().saveFileName(QStringLiteral("备份数据"), dir.filePath(QStringLiteral("x")), filter);
+        QCOMPARE(chosen, expected.isEmpty() ? QString() : dir.filePath(expected));
+    }
+};
+
+TESSELLA_TEST_MAIN(TestQtDialogs)
+#include "tst_qtdialogs.moc"
