@@ -528,6 +528,10 @@ void TForm_main::writeLogRow()
 void TForm_main::logoutClick()
 {
     writeLogRow();
+    // The log viewer is the one function window that does not block the
+    // desktop: left open, it would serve the logged-out terminal.
+    for (TForm_log* log : findChildren<TForm_log*>())
+        log->close();
     hide();
     if (m_login)
         m_login->show();

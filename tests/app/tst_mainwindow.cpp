@@ -1,6 +1,7 @@
 // tessella-test: both-backends
 #include "data/inifile.h"
 #include "data/session.h"
+#include "app/tform_log.h"
 #include "app/tform_main.h"
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -349,6 +351,23 @@ private slots:
         } else {
             QVERIFY(!QFile::exists(copy)); // a server store has no file to copy
         }
+    }
+
+    void logoutClosesTheLogViewer()
+    {
+        TestStore store;
+        store.dataModule();
+        TForm_main w;
+        FakeDialogs fake;
+        logIn(QStringLiteral("admin"), QDateTime(QDate::currentDate(), QTime(8, 0, 0)));
+        w.startSession();
+        w.toolAction(QStringLiteral("日志"))->trigger();
+        QPointer<TForm_log> log = w.findChild<TForm_log*>();
+        QVERIFY(log && log->isVisible());
+
+        w.menuAction(QStringLiteral("注销"))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!log || !log->isVisible());
     }
 
     void refreshDataReopensTheConnection()
