@@ -21,10 +21,10 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption)
 }
 
 template <class T>
-T* row(QGridLayout* grid, const char* labelName, const char* name, const QString& caption)
+T* row(QWidget* window, QGridLayout* grid, const char* labelName, const char* name, const QString& caption)
 {
-    QLabel* l = label(grid->parentWidget(), labelName, caption);
-    auto* box = new T(grid->parentWidget());
+    QLabel* l = label(window, labelName, caption);
+    auto* box = new T(window);
     box->setObjectName(QString::fromLatin1(name));
     box->setAccessibleName(caption);
     l->setBuddy(box);
@@ -52,14 +52,14 @@ TForm_mailsetting::TForm_mailsetting(QWidget* parent) : ShopWindow(parent)
 void TForm_mailsetting::buildControls()
 {
     auto* grid = new QGridLayout;
-    Edit1 = row<QLineEdit>(grid, "Label1", "Edit1", QStringLiteral("邮    箱"));
-    Edit4 = row<QLineEdit>(grid, "Label4", "Edit4", QStringLiteral("邮箱服务器"));
-    ComboBox1 = row<QComboBox>(grid, "Label8", "ComboBox1", QStringLiteral("加密方式"));
+    Edit1 = row<QLineEdit>(this, grid, "Label1", "Edit1", QStringLiteral("邮    箱"));
+    Edit4 = row<QLineEdit>(this, grid, "Label4", "Edit4", QStringLiteral("邮箱服务器"));
+    ComboBox1 = row<QComboBox>(this, grid, "Label8", "ComboBox1", QStringLiteral("加密方式"));
     ComboBox1->addItems({MailSettings::securityText(MailSecurity::SslTls),
                          MailSettings::securityText(MailSecurity::StartTls)});
-    Edit5 = row<QLineEdit>(grid, "Label9", "Edit5", QStringLiteral("端口"));
-    Edit2 = row<QLineEdit>(grid, "Label2", "Edit2", QStringLiteral("密    码"));
-    Edit3 = row<QLineEdit>(grid, "Label3", "Edit3", QStringLiteral("确认密码"));
+    Edit5 = row<QLineEdit>(this, grid, "Label9", "Edit5", QStringLiteral("端口"));
+    Edit2 = row<QLineEdit>(this, grid, "Label2", "Edit2", QStringLiteral("密    码"));
+    Edit3 = row<QLineEdit>(this, grid, "Label3", "Edit3", QStringLiteral("确认密码"));
     Form::hideTyping(Edit2);
     Form::hideTyping(Edit3);
     // A blank port box means the protection's usual port, shown as a hint.
@@ -84,6 +84,9 @@ void TForm_mailsetting::buildControls()
     layout->addLayout(notes);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Sized now, before the first showing: that showing waits on the keyring,
+    // and on X11 a window mapped during the wait kept a bare widget's 100x30.
+    layout->activate();
 
     connect(Button1, &QPushButton::clicked, this, &TForm_mailsetting::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm_mailsetting::Button2Click);

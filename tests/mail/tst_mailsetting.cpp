@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 using Kind = Dialogs::Kind;
@@ -89,11 +90,33 @@ private slots:
         QCOMPARE(W::find<QPushButton>(&win.w, "Button2")->text(), QStringLiteral("退  出"));
         QCOMPARE(win.password->echoMode(), QLineEdit::Password);
         QCOMPARE(win.again->echoMode(), QLineEdit::Password);
+        // The first showing already has the window's own size, every box inside it.
+        QVERIFY2(win.w.width() >= win.w.sizeHint().width() && win.w.height() >= win.w.sizeHint().height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(win.w.width()).arg(win.w.height())));
+        QVERIFY(win.w.rect().contains(win.again->geometry()));
         QCOMPARE(win.security->currentText(), QStringLiteral("SSL/TLS")); // nothing stored: the defaults
         QCOMPARE(win.port->placeholderText(), QStringLiteral("465"));
         win.security->setCurrentIndex(1);
         QCOMPARE(win.security->currentText(), QStringLiteral("STARTTLS"));
         QCOMPARE(win.port->placeholderText(), QStringLiteral("587"));
+    }
+
+    // Opened modally over a window, as the menu does: the first showing has
+    // the window's own size, not a bare widget's default.
+    void theFirstModalShowingHasItsSize()
+    {
+        QWidget main;
+        main.resize(800, 600);
+        main.show();
+        auto* w = new TForm_mailsetting(&main);
+        QSize shown;
+        QTimer::singleShot(200, w, [&] {
+            shown = w->size();
+            w->reject();
+        });
+        w->exec();
+        QVERIFY2(shown.width() >= w->sizeHint().width() && shown.height() >= w->sizeHint().height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
     }
 
     void refusalsStoreNothing_data()
