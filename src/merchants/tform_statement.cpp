@@ -37,7 +37,8 @@ TForm_statement::TForm_statement(QWidget* parent) : ShopWindow(parent)
     setObjectName(QStringLiteral("TForm_statement"));
     setWindowTitle(QStringLiteral("商家对账单"));
     buildControls();
-    resize(QSize(900, 620));
+    // Wide enough for the nine columns of the lines, within the screen.
+    Form::resizeWithinScreen(this, QSize(1120, 660), parent);
 }
 
 void TForm_statement::buildControls()

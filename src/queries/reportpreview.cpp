@@ -2,6 +2,7 @@
 #include "queries/report.h"
 #include "queries/reportoutput.h"
 #include "ui/dialogs.h"
+#include "ui/formcontrols.h"
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
@@ -112,7 +113,8 @@ ReportPreview::ReportPreview(const Report& report, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("打印预览 - %1").arg(report.title()));
     setModal(true);
-    resize(900, 1000);
+    // A page at a readable size, but never taller or wider than the screen.
+    Form::resizeWithinScreen(this, QSize(900, 1000), parent);
 
     auto* bar = new QToolBar(this);
     auto add = [&](const char* name, const QString& text, auto slot) {

@@ -1,4 +1,6 @@
 #include "ui/formcontrols.h"
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalBlocker>
 
 QPushButton* Form::button(QWidget* parent, const char* name, const QString& caption)
@@ -40,4 +42,11 @@ void Form::markRequired(QWidget* box)
     for (QLabel* l : box->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
         if (l->buddy() == box)
             l->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+}
+
+void Form::resizeWithinScreen(QWidget* window, QSize designed, const QWidget* near)
+{
+    if (const QScreen* sc = near ? near->screen() : QGuiApplication::primaryScreen())
+        designed = designed.boundedTo(sc->availableGeometry().size() * 0.95);
+    window->resize(designed);
 }

@@ -53,4 +53,8 @@ QComboBox* gridBox(QGridLayout* grid, const char* name, const QString& label);
 // text stays as it was.
 void replaceItems(QComboBox* box, const QStringList& items);
 
+// Gives a window the size it is designed for, cut down to fit the screen it
+// opens on (the screen of `near`, else the primary one).
+void resizeWithinScreen(QWidget* window, QSize designed, const QWidget* near);
+
 } // namespace Form
