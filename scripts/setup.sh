@@ -11,7 +11,7 @@ PACKAGES=(
   libpq-dev
   fonts-wqy-microhei
   xdg-utils
-  libxlsxwriter-dev libcurl4-openssl-dev qtkeychain-qt6-dev libzint-dev
+  libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev qtkeychain-qt6-dev libzint-dev
   libssl-dev
   qt6-charts-dev libqt6opengl6-dev
   "$@"

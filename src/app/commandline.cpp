@@ -118,6 +118,19 @@ int upgradeStore()
 } // namespace
 
 namespace {
+// Run from cron, every line on stderr is mailed to the shop: a command-line
+// mode keeps stderr for its own messages. Qt's chatter about the session it
+// runs in (no XDG_RUNTIME_DIR under cron) and its debug output are dropped;
+// its real warnings and errors still pass.
+QtMessageHandler qtDefaultHandler = nullptr;
+
+void quietCommandLineHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    qtDefaultHandler(type, context, message);
+}
+
 // The store tools run without windows, so they work on a machine without a display.
 bool wantsStoreTool(int argc, char** argv)
 {
@@ -148,6 +161,8 @@ int runTessella(int argc, char** argv)
     std::unique_ptr<QCoreApplication> app;
     if (wantsStatement(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (wantsStoreTool(argc, argv) || wantsStatement(argc, argv))
+        qtDefaultHandler = qInstallMessageHandler(quietCommandLineHandler);
     if (wantsStoreTool(argc, argv))
         app = std::make_unique<QCoreApplication>(argc, argv);
     else

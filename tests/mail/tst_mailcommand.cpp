@@ -23,6 +23,7 @@ class TestMailCommand : public QObject {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("TESSELLA_DB_BACKEND"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as under cron
         env.insert(QStringLiteral("TESSELLA_MAIL_PASSWORD_FILE"), m_passwordFile);
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("TESSELLA_BINARY"), QStringList{QStringLiteral("--home"), m_home.path()} + args);
@@ -79,6 +80,7 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("给张三发送邮件成功!")), qPrintable(r.out + r.err));
         QCOMPARE(server.messages().size(), 2);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err)); // cron mails whatever lands on stderr
 
         QCOMPARE(run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-16")}).code, 0);
         QCOMPARE(run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2024-02-30")}).code, 2);
