@@ -1,5 +1,6 @@
 #include "goods/goodsrules.h"
 #include "data/identifiers.h"
+#include "data/writeonce.h"
 #include <QRegularExpression>
 #include <cmath>
 
@@ -86,6 +87,8 @@ bool lockLease(Db& db, qint64 grid, qint64 merchant)
 Registration tryRegister(Db& db, const Merchandise& m)
 {
     Transaction t(db);
+    if (const auto stored = WriteOnce::find(db, m.identity))
+        return {Outcome::Stored, *stored};
     // The lease may have ended, or passed to another merchant, since the
     // window showed it.
     if (!lockLease(db, m.grid, m.merchant))
@@ -99,6 +102,7 @@ Registration tryRegister(Db& db, const Merchandise& m)
              m.inDate, m.discount, m.memo.trimmed()});
     db.exec(QStringLiteral("INSERT INTO gm (grid_id, merchandise_id) VALUES (?, ?)"), {m.grid, *id});
     db.exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (?, ?)"), {m.merchant, *id});
+    WriteOnce::record(db, m.identity, *id);
     t.commit();
     return {Outcome::Stored, *id};
 }
@@ -118,7 +122,8 @@ Registration GoodsRules::registerMerchandise(Db& db, const Merchandise& m)
     constexpr int kAttempts = 3;
     for (int attempt = 1;; ++attempt) {
         try {
-            return tryRegister(db, m);
+            return WriteOnce::tryOnce(db, m.identity, [&] { return tryRegister(db, m); },
+                                      [&] { return Registration{Outcome::Stored, *WriteOnce::find(db, m.identity)}; });
         } catch (const DbError& e) {
             if (attempt == kAttempts || !anotherTerminalWasFaster(e))
                 throw;

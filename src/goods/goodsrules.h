@@ -38,6 +38,7 @@ struct Merchandise {
     double discount = 1;
     QString memo;
     QDate inDate;
+    QString identity; // the attempt's (WriteOnce): goods already stored under it are not stored again
 };
 
 enum class Outcome { Stored, GridFull, NotLeased };
@@ -51,6 +52,7 @@ struct Registration {
 // transaction, and only while `merchant` holds the grid's lease. When another
 // terminal stores the same number first, the whole registration is tried
 // again with the next free one. Texts are stored trimmed. Other engine
-// errors throw DbError, and then nothing is stored.
+// errors throw DbError, and then nothing is stored. Goods whose identity is
+// stored already (an attempt whose reply was lost) are Stored under their number.
 Registration registerMerchandise(Db& db, const Merchandise& m);
 }

@@ -343,12 +343,23 @@ void TForm_registergoods::bitBtn1Click()
     if (!db)
         return;
 
+    // The same goods entered again after a lost reply are registered once.
+    const QString what = QStringList{QString::number(m.grid), QString::number(m.merchant), m.name, m.type, m.unit,
+                                     m.price.shortestText(), QString::number(m.storage), QString::number(m.alarm),
+                                     QString::number(m.discount), m.memo}
+                             .join(QChar(0x1f));
+    m.identity = m_attempt.identityFor(what);
     GoodsRules::Registration r;
     try {
         r = GoodsRules::registerMerchandise(*db, m);
     } catch (const DbError& e) {
+        if (WriteOnce::outcomeUnknown(e)) {
+            m_attempt.inDoubt(m.identity, what);
+            return dialogs.engineError(e.text() + WriteOnce::inDoubtNote());
+        }
         return dialogs.engineError(e.text());
     }
+    m_attempt.settled();
     switch (r.outcome) {
     case GoodsRules::Outcome::GridFull:
         Edit4->clear();

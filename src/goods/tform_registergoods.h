@@ -1,4 +1,5 @@
 #pragma once
+#include "data/writeonce.h"
 #include "ui/shopwindow.h"
 
 class Db;
@@ -59,4 +60,5 @@ private:
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
     MerchantBoxes* m_merchant;
+    WriteOnce::Attempt m_attempt; // a registration whose outcome is in doubt
 };

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
+#include "goods/goodsrules.h"
 #include "goods/stockrules.h"
 #include "merchants/leaserules.h"
 #include "support/commitdropproxy.h"
@@ -110,7 +111,7 @@ private slots:
     }
 
     // The server commits, the reply is lost: one ticket, one restock, one
-    // renewal; a settlement repeated changes nothing more.
+    // renewal, one goods registration; a settlement repeated changes nothing more.
     void lostCommitRepliesStoreOnce()
     {
         PgServer server;
@@ -139,12 +140,25 @@ private slots:
         QCOMPARE(LeaseRules::renewLease(db, renewal), LeaseRules::Result::Done);
         QCOMPARE(lease(*direct), QStringLiteral("700|2026-06-30"));
 
+        proxy.dropNextCommitReply();
+        GoodsRules::Merchandise goods;
+        goods.grid = 1001;
+        goods.merchant = 3;
+        goods.name = QStringLiteral("手帕");
+        goods.price = Money::fromCents(300);
+        goods.storage = 4;
+        goods.identity = QStringLiteral("register-1");
+        const GoodsRules::Registration registered = GoodsRules::registerMerchandise(db, goods);
+        QCOMPARE(registered.outcome, GoodsRules::Outcome::Stored);
+        QCOMPARE(GoodsRules::registerMerchandise(db, goods).id, registered.id);
+        QCOMPARE(count(*direct, QStringLiteral("SELECT count(*) FROM merchandise WHERE \"name\" = '手帕'")), 1);
+
         // Settling empties the period's counters: a second run adds nothing.
         proxy.dropNextCommitReply();
         QVERIFY_THROWS_EXCEPTION(DbError, LeaseRules::settle(db, 1001));
         QCOMPARE(LeaseRules::settle(db, 1001), LeaseRules::Result::Done);
         QCOMPARE(goodsCounters(*direct), QStringLiteral("14|0|0|11|105"));
-        QCOMPARE(proxy.dropped(), 4);
+        QCOMPARE(proxy.dropped(), 5);
     }
 
     // At the till: the server cannot be reached after the lost reply, so the
