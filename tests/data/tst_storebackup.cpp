@@ -504,7 +504,8 @@ private slots:
                 source->exec(s);
             StoreBackup::backupServer(serverSettings(store.location()), archive);
         }
-        QFile::remove(marker); // the check ran once when it was added
+        // The check ran once when it was added: the doctoring works.
+        QCOMPARE(QFile::remove(marker), QByteArray(QTest::currentDataTag()) == "function in a check");
         QString target;
         {
             auto db = store.current();
