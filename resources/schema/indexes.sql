@@ -29,3 +29,5 @@ CREATE INDEX IF NOT EXISTS list_guider_idx ON list (guider_id);
 CREATE UNIQUE INDEX IF NOT EXISTS guider_id_key ON guider (id);
 
 CREATE INDEX IF NOT EXISTS tempsaleinfo_merchant_day_idx ON tempsaleinfo ("商家编号", "日期");
+
+CREATE INDEX IF NOT EXISTS write_once_made_idx ON write_once (made);

@@ -27,3 +27,8 @@ CREATE TABLE guider (id varchar(10) NOT NULL, "name" varchar(20) NOT NULL, tel v
 CREATE TABLE tempsaleinfo ("销售单编号" bigint, "日期" integer, "操作员" varchar(20), "销售日期" timestamp, "数量" numeric(19,4), "折扣" numeric(19,4), "商品编号" integer, "铺位编号" integer, "商品名称" varchar(30), "单价" numeric(19,4), "商家编号" integer, "商家姓名" varchar(20));
 
 CREATE TABLE printnum (num integer);
+
+-- Identities of writes that must never be stored twice (a payment, a restock,
+-- a renewal): recorded in the write's own transaction, looked up before a
+-- write whose COMMIT reply was lost is tried again.
+CREATE TABLE write_once (identity varchar(40) PRIMARY KEY, result bigint, made timestamp NOT NULL);

@@ -27,3 +27,8 @@ CREATE TABLE guider (id TEXT NOT NULL, "name" TEXT NOT NULL, tel TEXT, mobile TE
 CREATE TABLE tempsaleinfo ("销售单编号" INTEGER, "日期" INTEGER, "操作员" TEXT, "销售日期" TIMESTAMP, "数量" REAL, "折扣" REAL, "商品编号" INTEGER, "铺位编号" INTEGER, "商品名称" TEXT, "单价" REAL, "商家编号" INTEGER, "商家姓名" TEXT);
 
 CREATE TABLE printnum (num INTEGER);
+
+-- Identities of writes that must never be stored twice (a payment, a restock,
+-- a renewal): recorded in the write's own transaction, looked up before a
+-- write whose COMMIT reply was lost is tried again.
+CREATE TABLE write_once (identity TEXT PRIMARY KEY, result INTEGER, made TIMESTAMP NOT NULL);

@@ -1,5 +1,6 @@
 #include "cashier/salerules.h"
 #include "data/identifiers.h"
+#include "data/writeonce.h"
 #include <cmath>
 
 namespace SaleRules {
@@ -109,6 +110,8 @@ Posted postOnce(Db& db, const Ticket& ticket, const QDateTime& now)
     // receipt table every posting empties and refills; reading it stays free.
     if (db.engine() == Engine::Postgres)
         db.exec(QStringLiteral("LOCK TABLE tempsale IN EXCLUSIVE MODE"));
+    if (const auto stored = WriteOnce::find(db, ticket.identity))
+        return {Posted::Outcome::Stored, *stored, 0, true};
     const auto number = nextTicketNumber(db, now.date());
     if (!number)
         return {Posted::Outcome::DayFull, 0, 0};
@@ -123,6 +126,7 @@ Posted postOnce(Db& db, const Ticket& ticket, const QDateTime& now)
                            ticket.guider, l.price});
         db.exec(kReceiptRow, {i + 1, l.merchandiseId, l.name, l.unit, l.price, l.amount, l.discount, sum});
     }
+    WriteOnce::record(db, ticket.identity, *number);
     t.commit();
     return {Posted::Outcome::Stored, *number, 0};
 }
@@ -140,6 +144,8 @@ Posted post(Db& db, const Ticket& ticket, const QDateTime& now)
         try {
             return postOnce(db, ticket, now);
         } catch (const DbError& e) {
+            if (WriteOnce::outcomeUnknown(e) && !ticket.identity.isEmpty())
+                return {Posted::Outcome::Stored, WriteOnce::storedDespite(db, ticket.identity, e), 0, true};
             const bool again = e.kind() == DbError::Kind::UniqueViolation || e.kind() == DbError::Kind::Serialization
                 || e.kind() == DbError::Kind::Busy;
             if (!again || attempt >= 20)

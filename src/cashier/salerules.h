@@ -49,6 +49,9 @@ struct Ticket {
     QList<Line> lines;    // line i is stored with order_id i + 1
     QString guider;       // assistant number text; empty when none
     QString operatorName; // the cashier: user name of the current login
+    // The payment attempt's identity (WriteOnce): a ticket already stored
+    // under it is not stored again. Empty: no such protection.
+    QString identity;
 };
 
 struct Posted {
@@ -63,6 +66,7 @@ struct Posted {
     Outcome outcome = Outcome::NoLines;
     qint64 number = 0; // the ticket number stored
     int line = 0;      // the refused line's number (1-based)
+    bool earlier = false; // Stored by an earlier attempt whose reply was lost
 };
 
 // Posts the ticket in one transaction: empties tempsale, writes a list and a
@@ -71,6 +75,10 @@ struct Posted {
 // (another terminal may have used the one shown); the stock and return checks
 // are made there too, against the stored counters after the ticket's earlier
 // lines. A refusal or an engine error stores nothing of the ticket.
+// When the outcome is unknown (the connection went, perhaps with the COMMIT
+// reply), the ticket's identity is looked up on a new connection: found, the
+// ticket is Stored with `earlier` set; otherwise the error is thrown, and
+// posting again with the same identity stores it once.
 Posted post(Db& db, const Ticket& ticket, const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace SaleRules

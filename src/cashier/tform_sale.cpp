@@ -5,6 +5,7 @@
 #include "data/printersettings.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
+#include "data/writeonce.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
@@ -179,6 +180,7 @@ void TForm_sale::reset(bool closing)
     Edit5->clear();
     Label5->clear();
     Edit3->clear();
+    m_paymentInDoubt.clear();
     StringGrid1->setLocked(false);
     BitBtn4->setEnabled(true);
     BitBtn5->setEnabled(true);
@@ -556,13 +558,17 @@ bool TForm_sale::returnsConfirmed(const QList<SaleRules::Line>& lines)
 // error it stays on screen as it was, and paying again posts it once.
 void TForm_sale::post(const QList<SaleRules::Line>& lines)
 {
-    const SaleRules::Ticket ticket{lines, Edit3->text().trimmed(), Session::current().userName};
+    const QString identity = m_paymentInDoubt.isEmpty() ? WriteOnce::newIdentity() : m_paymentInDoubt;
+    const SaleRules::Ticket ticket{lines, Edit3->text().trimmed(), Session::current().userName, identity};
     SaleRules::Posted posted;
     try {
         posted = SaleRules::post(db(), ticket, now());
     } catch (const DbError& e) {
+        if (WriteOnce::outcomeUnknown(e))
+            return paymentInDoubt(identity, e);
         return Dialogs::get().engineError(e.text());
     }
+    m_paymentInDoubt.clear();
     if (posted.outcome != SaleRules::Posted::Outcome::Stored)
         return refused(posted);
     // Another terminal may have taken the number shown meanwhile.
@@ -573,6 +579,16 @@ void TForm_sale::post(const QList<SaleRules::Line>& lines)
     m_paid = Receipt::Ticket{posted.number, lines, money(Edit2->text()).value_or(Money()), ticket.operatorName};
     say(QStringLiteral("销售成功！"));
     emit ticketPosted(posted.number);
+}
+
+// The ticket may be stored or not. Its lines stay as they were sent, so that
+// paying again either finds it stored or stores exactly this ticket once.
+void TForm_sale::paymentInDoubt(const QString& identity, const DbError& e)
+{
+    m_paymentInDoubt = identity;
+    StringGrid1->setLocked(true);
+    BitBtn4->setEnabled(false);
+    Dialogs::get().engineError(e.text() + WriteOnce::inDoubtNote());
 }
 
 void TForm_sale::refused(const SaleRules::Posted& posted)

@@ -69,6 +69,7 @@ private:
     bool receivedEnough(const QList<SaleRules::Line>& lines);
     bool returnsConfirmed(const QList<SaleRules::Line>& lines);
     void post(const QList<SaleRules::Line>& lines);
+    void paymentInDoubt(const QString& identity, const DbError& e);
     void refused(const SaleRules::Posted& posted);
     void cursorToGrid(int line, int column);
 
@@ -98,4 +99,8 @@ private:
     // The ticket this window paid last: the receipt prints it, whatever the
     // screen or the shared tempsale table holds since.
     std::optional<Receipt::Ticket> m_paid;
+    // The identity of a payment whose outcome is not known (the connection
+    // went during it): paying again sends the same one, so the ticket is
+    // stored once. Empty when no payment is in doubt.
+    QString m_paymentInDoubt;
 };

@@ -59,7 +59,10 @@ void Db::begin()
     if (m_broken)
         throw DbError(QStringLiteral("数据库已中止当前事务, 其中的改动均未保存"), DbError::Kind::TransactionFailed);
     try {
-        execRaw(m_scopes.empty() ? beginStatement() : QStringLiteral("SAVEPOINT ") + savepoint(m_scopes.size()));
+        if (m_scopes.empty())
+            beginRaw();
+        else
+            execRaw(QStringLiteral("SAVEPOINT ") + savepoint(m_scopes.size()));
     } catch (const DbError&) {
         noteFailure();
         throw;

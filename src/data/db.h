@@ -57,6 +57,9 @@ protected:
     // Runs a statement of the program's own without values (BEGIN, SAVEPOINT ...).
     virtual void execRaw(const QString& sql) = 0;
     virtual void commitRaw() { execRaw(QStringLiteral("COMMIT")); }
+    // Starts the outermost transaction. Nothing is under way yet, so an engine
+    // that lost its connection may connect again first.
+    virtual void beginRaw() { execRaw(beginStatement()); }
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
     // True while the engine still holds the transaction this connection began.
     virtual bool engineInTransaction() = 0;

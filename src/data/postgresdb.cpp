@@ -355,6 +355,23 @@ void PostgresDb::execRaw(const QString& sql)
         fail(r.r);
 }
 
+void PostgresDb::beginRaw()
+{
+    // A connection lost since the last statement (a server restart) is only
+    // noticed when BEGIN fails; no work of the transaction is lost yet, so a
+    // new connection takes it.
+    if (PQstatus(m_conn) == CONNECTION_BAD && !reconnect())
+        fail(nullptr);
+    Result r{PQexec(m_conn, "BEGIN")};
+    if (PQresultStatus(r.r) == PGRES_COMMAND_OK)
+        return;
+    if (PQstatus(m_conn) != CONNECTION_BAD)
+        fail(r.r);
+    if (!reconnect())
+        fail(nullptr);
+    execRaw(QStringLiteral("BEGIN"));
+}
+
 void PostgresDb::commitRaw()
 {
     // A transaction that met an error answers COMMIT with "ROLLBACK".

@@ -16,7 +16,7 @@ struct PgSettings {
 // The server store: PostgreSQL through libpq, for shops with several terminals.
 // The connection runs in the terminal's time zone, so "today" is the same day
 // on both engines. When the server went away (a restart), the next statement
-// outside a transaction reconnects and runs once more; inside a transaction
+// outside a transaction (or the next BEGIN) reconnects and runs once more; inside a transaction
 // the loss is reported, since the outcome of a lost COMMIT is unknown.
 class PostgresDb : public Db {
 public:
@@ -45,6 +45,7 @@ protected:
     void run(const QString& sql, const QVariantList& params, RowSink* sink) override;
     void execRaw(const QString& sql) override;
     void commitRaw() override;
+    void beginRaw() override;
     bool engineInTransaction() override;
 
 private:

@@ -5,7 +5,7 @@ namespace Schema {
 // The structure version this program writes; a store stamped with a higher
 // one was written by a newer program and is refused.
 inline constexpr int Version = 1;
-// The names of the fourteen tables of the store.
+// The names of the tables of the store.
 const QStringList& tableNames();
 // The CREATE TABLE statement of one table for the engine of db.
 QString createStatement(const Db& db, const QString& table);

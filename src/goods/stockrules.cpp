@@ -1,5 +1,6 @@
 #include "goods/stockrules.h"
 #include "goods/goodsrules.h"
+#include "data/writeonce.h"
 #include <cmath>
 
 namespace StockRules {
@@ -11,6 +12,11 @@ constexpr int kNameWidth = 30, kTypeWidth = 20, kUnitWidth = 10, kClientNameWidt
 QString cut(const QString& text, int width) { return text.trimmed().left(width); }
 
 bool exists(Db& db, const QString& sql, qint64 id) { return !db.query(sql, {id}).isEmpty(); }
+
+double storageOf(Db& db, qint64 merchandise)
+{
+    return db.query(QStringLiteral("SELECT storage FROM merchandise WHERE id = ?"), {merchandise}).number(0, 0);
+}
 } // namespace
 
 Changed describe(Db& db, const Description& d)
@@ -42,10 +48,13 @@ Deleted deleteMerchandise(Db& db, qint64 id)
     return Deleted::Deleted;
 }
 
-Restocked restock(Db& db, const Restock& r)
+namespace {
+Restocked restockOnce(Db& db, const Restock& r)
 {
     using Outcome = Restocked::Outcome;
     Transaction t(db);
+    if (WriteOnce::find(db, r.identity))
+        return {Outcome::Stored, storageOf(db, r.merchandise)};
     // Relative to the stored stock, with the below-zero test in the same
     // statement, so a sale posted meanwhile is neither lost nor overtaken.
     db.exec(QStringLiteral("UPDATE merchandise SET storage = coalesce(storage, 0) + ?, indate = ? "
@@ -69,8 +78,22 @@ Restocked restock(Db& db, const Restock& r)
             {g.integer(0, 0), g.displayText(0, 1), g.integer(0, 2), r.merchandise, g.displayText(0, 3), r.amount, r.day,
              r.operatorName.left(kClientNameWidth)});
     const double storage = g.number(0, 4);
+    WriteOnce::record(db, r.identity);
     t.commit();
     return {Outcome::Stored, storage};
+}
+} // namespace
+
+Restocked restock(Db& db, const Restock& r)
+{
+    try {
+        return restockOnce(db, r);
+    } catch (const DbError& e) {
+        if (!WriteOnce::outcomeUnknown(e) || r.identity.isEmpty())
+            throw;
+        WriteOnce::storedDespite(db, r.identity, e);
+        return {Restocked::Outcome::Stored, storageOf(db, r.merchandise)};
+    }
 }
 
 Statement alarmList()

@@ -42,6 +42,7 @@ struct Restock {
     double amount = 0; // negative to correct a count; never below zero stock
     QDate day;         // the restock's date, and the goods' new arrival date
     QString operatorName;
+    QString identity; // the attempt's (WriteOnce): stored once however often it is tried
 };
 struct Restocked {
     enum class Outcome { Stored, NoSuchGoods, BelowZero, NotLinked };
@@ -51,7 +52,8 @@ struct Restocked {
 // Raises the stock relative to the stored value, sets the arrival date and
 // records a buhuo row with the merchant, grid and names read from the store,
 // all in one transaction. Goods without a merchant or grid are refused
-// (NotLinked). A refusal or an engine error stores nothing.
+// (NotLinked). A refusal or an engine error stores nothing. A restock whose
+// identity is already stored is not made again (Stored, the stock as it is).
 Restocked restock(Db& db, const Restock& r);
 
 // A statement with its bound values, for a shared dataset.

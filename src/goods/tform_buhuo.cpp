@@ -3,6 +3,7 @@
 #include "data/identifiers.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
+#include "data/writeonce.h"
 #include "goods/goodsrules.h"
 #include "goods/stockrules.h"
 #include "merchants/merchantboxes.h"
@@ -254,12 +255,20 @@ void TForm_buhuo::restockClick()
         return Dialogs::get().info(QStringLiteral("没有找到要修改的记录!"));
     using Outcome = StockRules::Restocked::Outcome;
     StockRules::Restocked done;
+    // The same goods and amount tried again after a lost reply are one restock.
+    const QString what = QStringLiteral("%1 %2").arg(id).arg(Edit12->text().trimmed());
+    const QString identity = m_attempt.identityFor(what);
     try {
         done = StockRules::restock(dm().db(), {id, negative ? -*amount : *amount, QDate::currentDate(),
-                                               Session::current().userName});
+                                               Session::current().userName, identity});
     } catch (const DbError& e) {
+        if (WriteOnce::outcomeUnknown(e)) {
+            m_attempt.inDoubt(identity, what);
+            return Dialogs::get().engineError(e.text() + WriteOnce::inDoubtNote());
+        }
         return Dialogs::get().engineError(e.text());
     }
+    m_attempt.settled();
     switch (done.outcome) {
     case Outcome::Stored:
         break;

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/writeonce.h"
 #include "ui/shopwindow.h"
 
 class MerchantBoxes;
@@ -44,4 +45,5 @@ private:
     ResultGrid* DBGrid1;
     ResultGrid* DBGrid2;
     MerchantBoxes* m_merchant;
+    WriteOnce::Attempt m_attempt; // a restock whose outcome is in doubt
 };

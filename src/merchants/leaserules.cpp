@@ -1,6 +1,7 @@
 #include "merchants/leaserules.h"
 #include "merchants/hirerules.h"
 #include "merchants/leaselocks.h"
+#include "data/writeonce.h"
 
 namespace LeaseRules {
 
@@ -62,9 +63,12 @@ Result changeLease(Db& db, const Change& c)
     return Result::Done;
 }
 
-Result renewLease(Db& db, const Renewal& r)
+namespace {
+Result renewOnce(Db& db, const Renewal& r)
 {
     Transaction t(db);
+    if (WriteOnce::find(db, r.identity))
+        return Result::Done;
     const std::optional<LeaseState> stored = leaseOf(db, r.grid);
     if (!stored)
         return Result::NoSuchLease;
@@ -80,8 +84,22 @@ Result renewLease(Db& db, const Renewal& r)
             {*rent, paidText(r.paid), r.newEnd, r.grid, r.newEnd});
     if (db.changedRows() != 1)
         return Result::NotLater;
+    WriteOnce::record(db, r.identity);
     t.commit();
     return Result::Done;
+}
+} // namespace
+
+Result renewLease(Db& db, const Renewal& r)
+{
+    try {
+        return renewOnce(db, r);
+    } catch (const DbError& e) {
+        if (!WriteOnce::outcomeUnknown(e) || r.identity.isEmpty())
+            throw;
+        WriteOnce::storedDespite(db, r.identity, e);
+        return Result::Done;
+    }
 }
 
 qint64 firstGoods(qint64 grid) { return grid * 1000 + 1; }

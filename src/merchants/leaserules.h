@@ -56,6 +56,7 @@ struct Renewal {
     QString rent;
     bool paid = false;
     QDate newEnd;
+    QString identity; // the attempt's (WriteOnce): a renewal already stored is Done
 };
 Result renewLease(Db& db, const Renewal& r);
 

@@ -1,4 +1,5 @@
 #include "merchants/tform_updatehire.h"
+#include "data/writeonce.h"
 #include "data/money.h"
 #include "data/tform_dm.h"
 #include "merchants/hirerules.h"
@@ -449,19 +450,35 @@ void TForm_updatehire::changeClick()
 void TForm_updatehire::renewClick()
 {
     Dialogs& d = Dialogs::get();
+    QString identity, inDoubtWhat;
     bool ok = false;
     const qint64 grid = Edit8->text().trimmed().toLongLong(&ok);
     try {
         const std::optional<LeaseRules::LeaseState> lease = ok ? LeaseRules::leaseOf(db(), grid) : std::nullopt;
         if (!lease)
             return d.info(kNotFound);
-        if (lease->end.isValid() && !(DateTimePicker4->date() > lease->end))
+        // A renewal in doubt may have moved the stored end already.
+        const QString what = QStringLiteral("%1 %2 %3 %4")
+                                 .arg(grid)
+                                 .arg(Edit7->text().trimmed())
+                                 .arg(CheckBox2->isChecked())
+                                 .arg(DateTimePicker4->date().toString(Qt::ISODate));
+        if (!m_renewal.inDoubtFor(what) && lease->end.isValid() && !(DateTimePicker4->date() > lease->end))
             return d.info(QStringLiteral("请选择正确的续租时间!"));
         if (!d.question(kSystem, QStringLiteral("确定要续租该铺位吗?")))
             return;
-        if (!showResult(LeaseRules::renewLease(db(), {grid, Edit7->text(), CheckBox2->isChecked(), DateTimePicker4->date()})))
+        identity = m_renewal.identityFor(what);
+        inDoubtWhat = what;
+        const LeaseRules::Renewal r{grid, Edit7->text(), CheckBox2->isChecked(), DateTimePicker4->date(), identity};
+        const LeaseRules::Result result = LeaseRules::renewLease(db(), r);
+        m_renewal.settled();
+        if (!showResult(result))
             return;
     } catch (const DbError& e) {
+        if (WriteOnce::outcomeUnknown(e) && !identity.isEmpty()) {
+            m_renewal.inDoubt(identity, inDoubtWhat);
+            return d.engineError(e.text() + WriteOnce::inDoubtNote());
+        }
         return d.engineError(e.text());
     }
     reloadLeases(Edit1->text());

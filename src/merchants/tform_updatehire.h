@@ -1,4 +1,5 @@
 #pragma once
+#include "data/writeonce.h"
 #include "merchants/leaserules.h"
 #include "ui/shopwindow.h"
 #include <optional>
@@ -57,4 +58,5 @@ private:
     bool m_reload = false;
     // What the change tab's boxes were filled from.
     std::optional<LeaseRules::LeaseState> m_changeFrom;
+    WriteOnce::Attempt m_renewal; // a renewal whose outcome is in doubt
 };

@@ -421,6 +421,33 @@ private slots:
                  (QStringList{"2603140001|1|1001001", "2603140002|1|1001002", "2603140002|2|1001001"}));
         QCOMPARE(counters(*here, 'A'), QStringLiteral("1|4|50"));
     }
+
+    // A payment tried again after a lost reply carries the same identity:
+    // the ticket stored by the first attempt is found, nothing is stored twice.
+    void aPaymentIsStoredOncePerIdentity()
+    {
+        TestStore store;
+        auto db = store.current();
+        fill(*db);
+        Ticket tooMany = ticket(QStringLiteral("A 9"));
+        tooMany.identity = QStringLiteral("attempt-1");
+        // a refusal records nothing: the same attempt may still be stored
+        QCOMPARE(post(*db, tooMany, kNow).outcome, Outcome::OutOfStock);
+        Ticket t = ticket(QStringLiteral("A 1, B 2"));
+        t.identity = tooMany.identity;
+        const Posted first = post(*db, t, kNow);
+        QCOMPARE(first.outcome, Outcome::Stored);
+        QVERIFY(!first.earlier);
+        const QStringList stored = everything(*db);
+        const Posted again = post(*db, t, kNow.addSecs(30));
+        QCOMPARE(again.outcome, Outcome::Stored);
+        QCOMPARE(again.number, first.number);
+        QVERIFY(again.earlier);
+        QCOMPARE(everything(*db), stored);
+        // another attempt is another ticket
+        t.identity = QStringLiteral("attempt-2");
+        QCOMPARE(post(*db, t, kNow).number, first.number + 1);
+    }
 };
 
 TESSELLA_TEST_MAIN(TestSaleRules)
