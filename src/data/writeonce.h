@@ -32,6 +32,21 @@ QString inDoubtNote();
 // connection). Throws `lost` when it is not, or when the lookup fails too.
 qint64 storedDespite(Db& db, const QString& identity, const DbError& lost);
 
+// Runs `write`; when its outcome is unknown and the write of `identity` is
+// stored after all, gives what `whenStored` gives instead of the error.
+template <class Write, class WhenStored>
+auto tryOnce(Db& db, const QString& identity, Write write, WhenStored whenStored) -> decltype(write())
+{
+    try {
+        return write();
+    } catch (const DbError& e) {
+        if (!outcomeUnknown(e) || identity.isEmpty())
+            throw;
+        storedDespite(db, identity, e);
+        return whenStored();
+    }
+}
+
 // A window's attempt at one write: the identity is kept while the outcome of
 // an attempt is in doubt, for as long as the same write (`what`: the values
 // that make it this write) is tried again.

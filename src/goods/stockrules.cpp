@@ -86,14 +86,8 @@ Restocked restockOnce(Db& db, const Restock& r)
 
 Restocked restock(Db& db, const Restock& r)
 {
-    try {
-        return restockOnce(db, r);
-    } catch (const DbError& e) {
-        if (!WriteOnce::outcomeUnknown(e) || r.identity.isEmpty())
-            throw;
-        WriteOnce::storedDespite(db, r.identity, e);
-        return {Restocked::Outcome::Stored, storageOf(db, r.merchandise)};
-    }
+    return WriteOnce::tryOnce(db, r.identity, [&] { return restockOnce(db, r); },
+                              [&] { return Restocked{Restocked::Outcome::Stored, storageOf(db, r.merchandise)}; });
 }
 
 Statement alarmList()

@@ -92,14 +92,7 @@ Result renewOnce(Db& db, const Renewal& r)
 
 Result renewLease(Db& db, const Renewal& r)
 {
-    try {
-        return renewOnce(db, r);
-    } catch (const DbError& e) {
-        if (!WriteOnce::outcomeUnknown(e) || r.identity.isEmpty())
-            throw;
-        WriteOnce::storedDespite(db, r.identity, e);
-        return Result::Done;
-    }
+    return WriteOnce::tryOnce(db, r.identity, [&] { return renewOnce(db, r); }, [] { return Result::Done; });
 }
 
 qint64 firstGoods(qint64 grid) { return grid * 1000 + 1; }
