@@ -1,5 +1,4 @@
 #include "app/backupcommand.h"
-#include "data/filemodes.h"
 #include "data/storebackup.h"
 #include <cstdio>
 
@@ -9,6 +8,14 @@ void line(FILE* f, const QString& s)
     std::fputs(s.toUtf8().constData(), f);
     std::fputc('\n', f);
 }
+
+// Said on every run until the role is put right: cron mails it to the owner.
+void warnSuperuser(Db& db)
+{
+    const QString warning = StoreBackup::superuserWarning(db);
+    if (!warning.isEmpty())
+        line(stderr, warning);
+}
 }
 
 int runBackupCommand(const QString& target)
@@ -16,9 +23,8 @@ int runBackupCommand(const QString& target)
     try {
         const StoreConfig config = StoreConfig::load();
         const QString file = StoreBackup::resolve(target.isEmpty() ? StoreBackup::defaultName() : target);
-        if (target.isEmpty() && !FileModes::privateFolder(StoreBackup::folder()))
-            throw DbError(QStringLiteral("无法创建备份文件夹 %1").arg(StoreBackup::folder()));
         auto db = openStore(config);
+        warnSuperuser(*db);
         StoreBackup::backup(*db, config, file);
         line(stdout, QStringLiteral("备份成功: %1").arg(file));
         return 0;
@@ -30,12 +36,23 @@ int runBackupCommand(const QString& target)
 
 int runRestoreCommand(const QString& source)
 {
+    const StoreConfig config = StoreConfig::load();
+    int status = 0;
     try {
-        const QString aside = StoreBackup::restore(StoreConfig::load(), StoreBackup::resolve(source));
-        line(stdout, QStringLiteral("数据恢复成功, 原数据库保存在 %1").arg(aside));
-        return 0;
+        const QString aside = StoreBackup::restore(config, StoreBackup::resolve(source));
+        line(stdout, aside.isEmpty() ? QStringLiteral("数据恢复成功")
+                                     : QStringLiteral("数据恢复成功, 原数据库保存在 %1").arg(aside));
     } catch (const DbError& e) {
         line(stderr, QStringLiteral("数据恢复失败: %1").arg(e.text()));
-        return 1;
+        status = 1;
     }
+    // Asked after the restore, which wants the database to itself.
+    if (config.engine == Engine::Postgres) {
+        try {
+            warnSuperuser(*openStore(config));
+        } catch (const DbError&) {
+            // the restore's own message says what is wrong with the server
+        }
+    }
+    return status;
 }

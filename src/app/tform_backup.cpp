@@ -42,6 +42,22 @@ StoreConfig storeInUse(Db& db)
     return config;
 }
 
+// A red line at the top of the window while the server role is a superuser.
+QLabel* roleNote(QWidget* parent)
+{
+    QString warning;
+    try {
+        if (TForm_DM* dm = TForm_DM::instance())
+            warning = StoreBackup::superuserWarning(dm->open());
+    } catch (const DbError&) {
+        // the window's own work reports a store that does not open
+    }
+    QLabel* l = note(parent, "Label3", warning);
+    l->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    l->setVisible(!warning.isEmpty());
+    return l;
+}
+
 } // namespace
 
 TForm_backup::TForm_backup(QWidget* parent) : ShopWindow(parent)
@@ -60,12 +76,14 @@ TForm_backup::TForm_backup(QWidget* parent) : ShopWindow(parent)
     auto* path = new QHBoxLayout;
     path->addWidget(Edit1);
     path->addWidget(SpeedButton1);
+    QLabel* role = roleNote(this);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(role);
     layout->addWidget(Label2);
     layout->addLayout(path);
     layout->addWidget(Label1);
     layout->addWidget(BitBtn1, 0, Qt::AlignRight);
-    setFixedSize(460, 230);
+    setFixedSize(460, role->isVisibleTo(this) ? 300 : 230);
 
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm_backup::SpeedButton1Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_backup::BitBtn1Click);
@@ -95,8 +113,6 @@ void TForm_backup::BitBtn1Click()
     try {
         Db& db = TForm_DM::instance()->open();
         const QString target = StoreBackup::resolve(Edit1->text());
-        if (QFileInfo(target).absolutePath() == QFileInfo(StoreBackup::folder()).absoluteFilePath())
-            FileModes::privateFolder(StoreBackup::folder());
         Label1->setText(QStringLiteral("正在备份数据，请稍等..."));
         Label1->repaint();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -127,11 +143,13 @@ TForm_recover::TForm_recover(QWidget* parent) : ShopWindow(parent)
     auto* path = new QHBoxLayout;
     path->addWidget(Edit1);
     path->addWidget(BitBtn2);
+    QLabel* role = roleNote(this);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(role);
     layout->addWidget(Label2);
     layout->addLayout(path);
     layout->addWidget(BitBtn1, 0, Qt::AlignRight);
-    setFixedSize(460, 200);
+    setFixedSize(460, role->isVisibleTo(this) ? 270 : 200);
 
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_recover::BitBtn2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_recover::BitBtn1Click);

@@ -502,3 +502,49 @@ QString PostgresDb::columnType(const QString& table, const QString& column)
         "AND lower(table_name) = lower(?) AND lower(column_name) = lower(?)"), {table, column});
     return rs.isEmpty() ? QString() : rs.displayText(0, 0).toLower();
 }
+
+bool PostgresDb::superuser() const
+{
+    // The server reports it with the connection's settings.
+    const char* v = PQparameterStatus(m_conn, "is_superuser");
+    return v && qstrcmp(v, "on") == 0;
+}
+
+void PostgresDb::copyIn(const QString& statement, const std::function<bool(QByteArray&)>& nextRow)
+{
+    Result start{PQexec(m_conn, statement.toUtf8().constData())};
+    if (PQresultStatus(start.r) != PGRES_COPY_IN)
+        fail(start.r);
+    const auto finish = [this](const char* error) {
+        PQputCopyEnd(m_conn, error);
+        Result last;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            if (!last.r && PQresultStatus(r) != PGRES_COMMAND_OK)
+                last.r = r;
+            else
+                PQclear(r);
+        }
+        if (last.r)
+            fail(last.r);
+    };
+    QByteArray chunk, row;
+    try {
+        while (nextRow(row)) {
+            chunk += row;
+            if (chunk.size() >= 65536) {
+                if (PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1)
+                    fail(nullptr);
+                chunk.clear();
+            }
+        }
+        if (!chunk.isEmpty() && PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1)
+            fail(nullptr);
+    } catch (const DbError&) {
+        try {
+            finish("abandoned");
+        } catch (const DbError&) {
+        }
+        throw;
+    }
+    finish(nullptr);
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/db.h"
+#include <functional>
 
 struct pg_conn;
 struct pg_result;
@@ -31,6 +32,14 @@ public:
     // '?' placeholders become $1, $2, ...; quoted texts and names, E'' and
     // dollar-quoted strings and comments are left alone.
     static QString numberPlaceholders(const QString& sql);
+
+    // True when the role has superuser rights on the server.
+    bool superuser() const;
+    // Runs a COPY ... FROM STDIN of the program's own and sends it the rows
+    // nextRow gives (text format, one row a line with its newline) until it
+    // returns false. A failure throws DbError; inside a transaction, only
+    // rolling it back is left to do.
+    void copyIn(const QString& statement, const std::function<bool(QByteArray&)>& nextRow);
 
 protected:
     void run(const QString& sql, const QVariantList& params, RowSink* sink) override;

@@ -2,6 +2,7 @@
 #include "data/passwordhash.h"
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 
 // The schema files are compiled into the static core library, whose resources
 // must be registered by hand.
@@ -41,12 +42,6 @@ const QStringList& createStatements(Engine e)
     static const QStringList lite = statementsOf(QStringLiteral(":/schema/sqlcipher.sql"));
     static const QStringList pg = statementsOf(QStringLiteral(":/schema/postgres.sql"));
     return e == Engine::Postgres ? pg : lite;
-}
-
-const QStringList& indexStatements()
-{
-    static const QStringList idx = statementsOf(QStringLiteral(":/schema/indexes.sql"));
-    return idx;
 }
 
 // Columns added to stores made before they existed, and how the rows that are
@@ -122,7 +117,7 @@ QString indexName(const QString& statement)
     return re.match(statement).captured(1);
 }
 
-QStringList indexNames(Db& db)
+QStringList storeIndexNames(Db& db)
 {
     const ResultSet rs = db.engine() == Engine::Postgres
         ? db.query(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"))
@@ -136,6 +131,7 @@ QStringList indexNames(Db& db)
 // The store's structure version, in a table of its own: a store written by a
 // newer program may hold what this one would misread or damage.
 const QString kVersionTable = QStringLiteral("schema_version");
+const QString kVersionStatement = QStringLiteral("CREATE TABLE schema_version (version integer NOT NULL)");
 
 int storedVersion(Db& db)
 {
@@ -147,9 +143,17 @@ int storedVersion(Db& db)
 void stampVersion(Db& db)
 {
     if (!db.hasTable(kVersionTable))
-        db.exec(QStringLiteral("CREATE TABLE schema_version (version integer NOT NULL)"));
+        db.exec(kVersionStatement);
     db.exec(QStringLiteral("DELETE FROM schema_version"));
     db.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {Schema::Version});
+}
+
+QString statementFor(Engine engine, const QString& table)
+{
+    for (const QString& s : createStatements(engine))
+        if (tableOf(s).compare(table, Qt::CaseInsensitive) == 0)
+            return s;
+    return {};
 }
 
 } // namespace
@@ -165,12 +169,23 @@ const QStringList& Schema::tableNames()
     return names;
 }
 
+const QStringList& Schema::indexStatements()
+{
+    static const QStringList idx = statementsOf(QStringLiteral(":/schema/indexes.sql"));
+    return idx;
+}
+
+QStringList Schema::indexNames()
+{
+    QStringList names;
+    for (const QString& s : indexStatements())
+        names << indexName(s);
+    return names;
+}
+
 QString Schema::createStatement(const Db& db, const QString& table)
 {
-    for (const QString& s : createStatements(db.engine()))
-        if (tableOf(s).compare(table, Qt::CaseInsensitive) == 0)
-            return s;
-    return {};
+    return statementFor(db.engine(), table);
 }
 
 void Schema::createStore(Db& db, const QString& adminPassword)
@@ -224,7 +239,7 @@ QStringList Schema::upgrade(Db& db)
             done << QStringLiteral("retyped column %1.%2 from %3").arg(table, column, now);
         }
     }
-    const QStringList existing = indexNames(db);
+    const QStringList existing = storeIndexNames(db);
     for (const QString& s : indexStatements()) {
         const QString name = indexName(s);
         if (existing.contains(name.toLower()))
@@ -240,4 +255,247 @@ QStringList Schema::upgrade(Db& db)
     }
     t.commit();
     return done;
+}
+
+// --- what the program makes, told from what it does not ----------------------
+
+namespace {
+
+// A piece of SQL text: a name (bare or quoted), a number, a quoted text or a
+// single mark. Blanks and comments fall away.
+struct Token {
+    enum Kind { Name, Number, Text, Mark } kind = Mark;
+    QString text; // a quoted name without its quotes
+    bool quoted = false;
+    qsizetype from = 0, to = 0; // its place in the statement
+
+    bool is(const char* word) const
+    {
+        return kind == Name && !quoted && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool isMark(char c) const { return kind == Mark && text.size() == 1 && text[0] == QLatin1Char(c); }
+    bool operator==(const Token& o) const
+    {
+        return kind == o.kind && text.compare(o.text, Qt::CaseInsensitive) == 0;
+    }
+};
+
+bool nameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() > 127; }
+
+// False for a text the engine could not have taken (an unclosed quote).
+bool tokenize(const QString& sql, QList<Token>& out)
+{
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype e = sql.indexOf(QLatin1Char('\n'), i);
+            i = e < 0 ? n : e + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype e = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[') || c == QLatin1Char('\'')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            Token t{c == QLatin1Char('\'') ? Token::Text : Token::Name, {}, true, i, i};
+            qsizetype j = i + 1;
+            for (;; ++j) {
+                if (j >= n)
+                    return false;
+                if (sql[j] == close) {
+                    if (close != QLatin1Char(']') && j + 1 < n && sql[j + 1] == close) {
+                        t.text += close;
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                t.text += sql[j];
+            }
+            t.to = i = j + 1;
+            out << t;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && sql[i + 1].isDigit())) {
+            qsizetype j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('.')))
+                ++j;
+            out << Token{Token::Number, sql.mid(i, j - i), false, i, j};
+            i = j;
+        } else if (nameChar(c)) {
+            qsizetype j = i;
+            while (j < n && nameChar(sql[j]))
+                ++j;
+            out << Token{Token::Name, sql.mid(i, j - i), false, i, j};
+            i = j;
+        } else {
+            out << Token{Token::Mark, QString(c), false, i, i + 1};
+            ++i;
+        }
+    }
+    return true;
+}
+
+// CREATE TABLE name (part, part, ...): each column or table constraint with
+// its place in the text. `ok` is false for anything else.
+struct TableShape {
+    bool ok = false;
+    QString name;
+    QList<QList<Token>> parts;
+    QList<std::pair<qsizetype, qsizetype>> spans;
+};
+
+TableShape tableShape(const QString& sql)
+{
+    TableShape shape;
+    QList<Token> t;
+    if (!tokenize(sql, t) || t.size() < 5 || !t[0].is("CREATE") || !t[1].is("TABLE") || t[2].kind != Token::Name
+        || !t[3].isMark('(') || !t.last().isMark(')'))
+        return shape;
+    shape.name = t[2].text;
+    int depth = 0;
+    QList<Token> part;
+    for (qsizetype i = 4; i < t.size() - 1; ++i) {
+        depth += t[i].isMark('(') ? 1 : t[i].isMark(')') ? -1 : 0;
+        if (depth < 0)
+            return shape; // the body closed before the end: something follows it
+        if (depth == 0 && t[i].isMark(',')) {
+            if (part.isEmpty())
+                return shape;
+            shape.parts << part;
+            part.clear();
+            continue;
+        }
+        part << t[i];
+    }
+    if (depth != 0 || part.isEmpty())
+        return shape;
+    shape.parts << part;
+    for (const QList<Token>& p : std::as_const(shape.parts))
+        shape.spans << std::pair(p.first().from, p.last().to);
+    shape.ok = true;
+    return shape;
+}
+
+// A column as every release declares it: a name, a type of plain words with
+// an optional size, and an optional NOT NULL; nothing the engine would run.
+bool plainColumn(const QList<Token>& p)
+{
+    static const char* const clauses[] = {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT",
+                                          "COLLATE", "REFERENCES", "GENERATED", "AS", "FOREIGN", "KEY", "ON"};
+    const auto isClause = [](const Token& t) {
+        return std::any_of(std::begin(clauses), std::end(clauses), [&](const char* w) { return t.is(w); });
+    };
+    qsizetype i = 0;
+    if (p.isEmpty() || p[0].kind != Token::Name || isClause(p[0]))
+        return false;
+    for (i = 1; i < p.size() && p[i].kind == Token::Name && !p[i].quoted && !isClause(p[i]); ++i) {
+    }
+    if (i < p.size() && p[i].isMark('(')) {
+        if (++i >= p.size() || p[i].kind != Token::Number)
+            return false;
+        if (++i + 1 < p.size() && p[i].isMark(',') && p[i + 1].kind == Token::Number)
+            i += 2;
+        if (i >= p.size() || !p[i++].isMark(')'))
+            return false;
+    }
+    if (i + 1 < p.size() && p[i].is("NOT") && p[i + 1].is("NULL"))
+        i += 2;
+    return i == p.size();
+}
+
+QString ownStatement(Engine engine, const QString& table)
+{
+    return table.compare(kVersionTable, Qt::CaseInsensitive) == 0 ? kVersionStatement : statementFor(engine, table);
+}
+
+// The table's definition holds plain columns and whatever the program's own
+// statement for it holds, word for word.
+bool ownTableDefinition(const QString& sql, const QString& table, const QString& own)
+{
+    const TableShape found = tableShape(sql);
+    const TableShape mine = tableShape(own);
+    if (!found.ok || !mine.ok || found.name.compare(table, Qt::CaseInsensitive) != 0)
+        return false;
+    return std::all_of(found.parts.begin(), found.parts.end(),
+                       [&](const QList<Token>& p) { return plainColumn(p) || mine.parts.contains(p); });
+}
+
+// An index statement without "IF NOT EXISTS", which the engine does not keep.
+QList<Token> indexTokens(const QString& sql)
+{
+    QList<Token> t;
+    if (!tokenize(sql, t))
+        return {};
+    for (qsizetype i = 0; i + 2 < t.size(); ++i)
+        if (t[i].is("IF") && t[i + 1].is("NOT") && t[i + 2].is("EXISTS"))
+            t.remove(i, 3);
+    return t;
+}
+
+} // namespace
+
+QString Schema::olderCreateStatement(Engine engine, const QString& table, const QStringList& held)
+{
+    const QString full = ownStatement(engine, table);
+    const TableShape shape = tableShape(full);
+    if (!shape.ok)
+        return {};
+    QStringList kept;
+    for (qsizetype i = 0; i < shape.parts.size(); ++i) {
+        const QString column = shape.parts[i].first().text;
+        const bool added = std::any_of(std::begin(addedColumns), std::end(addedColumns), [&](const AddedColumn& c) {
+            return table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0
+                && column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0;
+        });
+        const bool inData = std::any_of(held.begin(), held.end(),
+                                        [&](const QString& h) { return h.compare(column, Qt::CaseInsensitive) == 0; });
+        if (!added || inData)
+            kept << full.mid(shape.spans[i].first, shape.spans[i].second - shape.spans[i].first);
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(shape.name, kept.join(QStringLiteral(", ")));
+}
+
+QStringList Schema::foreignObjects(Db& db)
+{
+    // The server store is never taken over as it is: a restore loads the data
+    // of a backup into tables the program makes itself.
+    if (db.engine() != Engine::SqlCipher)
+        return {};
+    QStringList own = tableNames();
+    own << kVersionTable;
+    const QStringList ownIndexes = indexNames();
+    const auto known = [](const QStringList& names, const QString& name) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    QStringList out;
+    const ResultSet rs = db.query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"));
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const QString type = rs.value(r, 0).toString(), name = rs.value(r, 1).toString(),
+                      table = rs.value(r, 2).toString(), sql = rs.value(r, 3).toString();
+        if (type == QLatin1String("table")) {
+            // The engine's own table for AUTOINCREMENT keys.
+            if (name == QLatin1String("sqlite_sequence") && sql == QLatin1String("CREATE TABLE sqlite_sequence(name,seq)"))
+                continue;
+            if (known(own, name) && ownTableDefinition(sql, name, ownStatement(Engine::SqlCipher, name)))
+                continue;
+            out << (known(own, name) ? QStringLiteral("数据表 %1 的定义与本程序的不同: %2").arg(name, sql)
+                                     : QStringLiteral("数据表 %1").arg(name));
+        } else if (type == QLatin1String("index")) {
+            // The engine's own index for a key the table definition declares.
+            if (rs.isNull(r, QStringLiteral("sql")) && name.startsWith(QLatin1String("sqlite_autoindex_")) && known(own, table))
+                continue;
+            const qsizetype i = ownIndexes.indexOf(name.toLower());
+            if (i >= 0 && indexTokens(sql) == indexTokens(indexStatements()[i]))
+                continue;
+            out << QStringLiteral("索引 %1").arg(name);
+        } else if (type == QLatin1String("trigger")) {
+            out << QStringLiteral("触发器 %1 (数据表 %2)").arg(name, table);
+        } else if (type == QLatin1String("view")) {
+            out << QStringLiteral("视图 %1").arg(name);
+        } else {
+            out << QStringLiteral("%1 %2").arg(type, name);
+        }
+    }
+    return out;
 }

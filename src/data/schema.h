@@ -16,4 +16,19 @@ void createStore(Db& db, const QString& adminPassword);
 // returns a line per change made (empty when the store was current).
 // Throws DbError for a store of a newer structure version.
 QStringList upgrade(Db& db);
+
+// The statements of the keys and lookup indexes, the same for both engines.
+const QStringList& indexStatements();
+// The names of those indexes.
+QStringList indexNames();
+// The CREATE TABLE statement of a table (schema_version included) as a store
+// of an older release held it: without the columns a later release added that
+// `held` (the columns of its data) does not name. The upgrade then adds and
+// fills them as for that store.
+QString olderCreateStatement(Engine engine, const QString& table, const QStringList& held);
+// What an embedded store holds that no release of this program makes:
+// triggers, views, other tables and indexes, table definitions with clauses
+// of their own (checks, defaults, references). One line each; empty for a
+// store of the program's own, of this or an older release.
+QStringList foreignObjects(Db& db);
 }

@@ -95,6 +95,33 @@ bool moveStoreFiles(const QString& from, const QString& to)
     return true;
 }
 
+// The last connection closed folds its WAL into the file: nothing is left beside it.
+void closedClean(const QString& file)
+{
+    if (QFileInfo(file + QStringLiteral("-wal")).size() > 0)
+        throw DbError(QStringLiteral("无法完成检查: %1-wal 未能合并").arg(file));
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+}
+
+// A file the engine cannot read, told in the shop's words; the engine's own
+// text stays as a detail.
+DbError unreadable(const DbError& e)
+{
+    QString why;
+    switch (e.code().toInt() & 0xff) {
+    case 26: // SQLITE_NOTADB
+        why = QStringLiteral("它不是数据库文件, 或者不是用本店的数据库密码加密的");
+        break;
+    case 11: // SQLITE_CORRUPT
+        why = QStringLiteral("文件已损坏或不完整");
+        break;
+    default:
+        why = QStringLiteral("读取文件时出错");
+    }
+    return DbError(QStringLiteral("无法使用这个文件: %1。\n详细信息: %2").arg(why, e.text()));
+}
+
 } // namespace
 
 QString StoreBackup::folder() { return ProgramFolder::file(QStringLiteral("data/backup")); }
@@ -111,31 +138,43 @@ QString StoreBackup::resolve(const QString& typed)
     return QDir(folder()).filePath(typed);
 }
 
-void StoreBackup::checkCopy(const QString& file, const QString& password, bool needsAdmin)
+void StoreBackup::checkCopy(const QString& file, const QString& password, bool restoring)
 {
     if (!QFileInfo(file).isFile())
         throw DbError(QStringLiteral("文件不存在: %1").arg(file));
     {
-        SqlCipherDb db(file, password);
-        const ResultSet rs = db.query(QStringLiteral("PRAGMA integrity_check"));
-        if (rs.rowCount() == 0 || rs.displayText(0, 0) != QLatin1String("ok"))
-            throw DbError(QStringLiteral("数据库文件已损坏: %1").arg(rs.rowCount() ? rs.displayText(0, 0) : QString()));
-        for (const QString& table : Schema::tableNames())
-            if (!db.hasTable(table))
-                throw DbError(QStringLiteral("文件中缺少数据表 %1, 不是本程序的数据库").arg(table));
-        if (needsAdmin
-            && db.query(QStringLiteral("SELECT count(*) FROM users WHERE \"用户类型\" = ?"),
-                        {QStringLiteral("系统管理员")})
+        std::unique_ptr<SqlCipherDb> db;
+        QStringList foreign;
+        ResultSet integrity;
+        try {
+            db = std::make_unique<SqlCipherDb>(file, password);
+            // Before the integrity check, which computes the indexes' expressions.
+            if (restoring)
+                foreign = Schema::foreignObjects(*db);
+            if (foreign.isEmpty())
+                integrity = db->query(QStringLiteral("PRAGMA integrity_check"));
+        } catch (const DbError& e) {
+            throw unreadable(e);
+        }
+        if (!foreign.isEmpty())
+            throw DbError(QStringLiteral("文件中有本程序不会建立的内容, 可能被人改动过, 不能恢复:\n%1")
+                              .arg(foreign.join(QLatin1Char('\n'))));
+        if (integrity.rowCount() == 0 || integrity.displayText(0, 0) != QLatin1String("ok"))
+            throw DbError(QStringLiteral("数据库文件已损坏。\n详细信息: %1")
+                              .arg(integrity.rowCount() ? integrity.displayText(0, 0) : QString()));
+        // Any structure the start-up upgrade brings up to date will do; the
+        // users are in every one.
+        if (!db->hasTable(QStringLiteral("users")))
+            throw DbError(QStringLiteral("文件中没有数据表 users, 不是本程序的数据库"));
+        if (restoring
+            && db->query(QStringLiteral("SELECT count(*) FROM users WHERE \"用户类型\" = ?"),
+                         {QStringLiteral("系统管理员")})
                        .scalar()
                        .toLongLong()
                    == 0)
             throw DbError(QStringLiteral("文件中没有系统管理员用户, 恢复后将无法登录"));
     }
-    // The last connection closed folds its WAL into the file.
-    if (QFileInfo(file + QStringLiteral("-wal")).size() > 0)
-        throw DbError(QStringLiteral("无法完成检查: %1-wal 未能合并").arg(file));
-    QFile::remove(file + QStringLiteral("-wal"));
-    QFile::remove(file + QStringLiteral("-shm"));
+    closedClean(file);
 }
 
 void StoreBackup::backupFile(SqlCipherDb& live, const QString& target, const QString& password)
@@ -163,6 +202,9 @@ QString StoreBackup::restoreFile(const QString& store, const QString& password, 
         throw DbError(QStringLiteral("备份文件不存在: %1").arg(source));
     if (absolute(source) == absolute(store))
         throw DbError(QStringLiteral("备份文件就是当前的数据库文件"));
+    // A shop whose store is lost may have lost its folder with it.
+    if (!FileModes::privateFolder(QFileInfo(store).absolutePath()))
+        throw DbError(QStringLiteral("无法创建数据文件夹 %1").arg(QFileInfo(store).absolutePath()));
     // The copy is checked, not the chosen file: it stays as it was.
     const QString copy = partFile(store);
     removeWithCompanions(copy);
@@ -173,6 +215,13 @@ QString StoreBackup::restoreFile(const QString& store, const QString& password, 
     FileModes::tightenStoreFiles(copy);
     try {
         checkCopy(copy, password, true);
+        // An older store is brought up to date here, as the next start would:
+        // a store it cannot take is refused before anything is replaced.
+        {
+            SqlCipherDb db(copy, password);
+            Schema::upgrade(db);
+        }
+        closedClean(copy);
         if (!FileModes::privateFolder(backupFolder))
             throw DbError(QStringLiteral("无法创建备份文件夹 %1").arg(backupFolder));
         quiesce(store, password); // an unopenable store is moved aside as it is
@@ -180,6 +229,7 @@ QString StoreBackup::restoreFile(const QString& store, const QString& password, 
         removeWithCompanions(copy);
         throw;
     }
+    const bool hadStore = QFileInfo::exists(store);
     const QString aside = asideName(backupFolder);
     try {
         if (!moveStoreFiles(store, aside))
@@ -193,11 +243,14 @@ QString StoreBackup::restoreFile(const QString& store, const QString& password, 
         removeWithCompanions(copy);
         throw;
     }
-    return aside;
+    return hadStore ? aside : QString();
 }
 
 void StoreBackup::backup(Db& live, const StoreConfig& config, const QString& target)
 {
+    // A new shop has no backup folder yet; a relative name means a file in it.
+    if (!FileModes::privateFolder(folder()))
+        throw DbError(QStringLiteral("无法创建备份文件夹 %1").arg(folder()));
     if (config.engine == Engine::Postgres) {
         backupServer(config.pg, target);
         return;
@@ -213,4 +266,13 @@ QString StoreBackup::restore(const StoreConfig& config, const QString& source)
     if (config.engine == Engine::Postgres)
         return restoreServer(config.pg, source, folder());
     return restoreFile(config.file, config.password, source, folder());
+}
+
+QString StoreBackup::superuserWarning(Db& db)
+{
+    auto* server = dynamic_cast<PostgresDb*>(&db);
+    if (!server || !server->superuser())
+        return {};
+    return QStringLiteral("警告: 本程序连接 PostgreSQL 所用的角色有超级用户权限。被人改动过的备份文件或一次误操作"
+                          "可能借此读写服务器上的文件、运行服务器上的程序。请为本程序建立一个没有超级用户权限的角色。");
 }

@@ -22,9 +22,10 @@ QString resolve(const QString& typed);
 // --- the encrypted store file -------------------------------------------------
 
 // Checks a copy of the store: it opens with the key, passes the engine's
-// integrity check and holds every table of the store; with needsAdmin, also a
-// user of type "系统管理员". The copy is left closed, without companions.
-void checkCopy(const QString& file, const QString& password, bool needsAdmin);
+// integrity check and holds the table of users. For a restore it must also
+// hold nothing but the program's own structure (of this or an older release)
+// and a user of type "系统管理员". The copy is left closed, without companions.
+void checkCopy(const QString& file, const QString& password, bool restoring);
 
 // A consistent copy of the live store (online backup, keyed) written beside
 // target, checked, then renamed onto it. The store's own files are refused as
@@ -36,7 +37,8 @@ void backupFile(SqlCipherDb& live, const QString& target, const QString& passwor
 // The old store (with its -wal and -shm) goes into `backupFolder` as
 // "恢复前-<date-time>.mdb", whose path is returned; a store that cannot be
 // opened is moved there as it is. When anything fails after the old store was
-// moved, it is put back. `beforeFinalRename` runs just before the copy takes
+// moved, it is put back. An older store is upgraded before it takes the
+// store's name. Returns "" when there was no store to move aside. `beforeFinalRename` runs just before the copy takes
 // the store's name (tests inject a fault there).
 QString restoreFile(const QString& store, const QString& password, const QString& source,
                     const QString& backupFolder, const std::function<void()>& beforeFinalRename = {});
@@ -47,16 +49,23 @@ QString restoreFile(const QString& store, const QString& password, const QString
 // checked for the store's tables, then renamed onto it.
 void backupServer(const PgSettings& pg, const QString& target);
 
-// pg_restore of a checked archive in one transaction, once no other
-// connection uses the database; the current database is dumped into
+// Restores a checked archive (nothing but the program's own tables) once no
+// other connection uses the database: the current database is dumped into
 // backupFolder as "恢复前-<date-time>.mdb" first, whose path is returned.
+// Only the rows of the archive are taken, into tables the program makes, and
+// upgraded as at start-up; all in one transaction.
 QString restoreServer(const PgSettings& pg, const QString& archive, const QString& backupFolder);
 
 // --- either store, as configured ------------------------------------------------
 
-// Backs up the configured store through `live` (its open connection) to target.
+// Backs up the configured store through `live` (its open connection) to
+// target; the backup folder is made when missing.
 void backup(Db& live, const StoreConfig& config, const QString& target);
 // Restores the configured store from source; the caller has closed its own
-// connection. Returns where the old store was put.
+// connection. Returns where the old store was put ("" when there was none).
 QString restore(const StoreConfig& config, const QString& source);
+
+// A warning while the connection's server role has superuser rights, else "":
+// a doctored archive could then reach the server's own files and programs.
+QString superuserWarning(Db& db);
 }

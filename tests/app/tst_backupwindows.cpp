@@ -1,4 +1,5 @@
 #include "app/tform_backup.h"
+#include "data/postgresdb.h"
 #include "data/sqlcipherdb.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
@@ -7,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -79,6 +81,30 @@ private slots:
         SqlCipherDb restored(storeFile, QStringLiteral("test-key"));
         QCOMPARE(grids(restored), 0);
         QCOMPARE(QDir(store.folder() + QStringLiteral("/data/backup")).entryList({QStringLiteral("恢复前-*")}).size(), 1);
+    }
+
+    // While the server role is a superuser both windows say so in red.
+    void superuserRoleIsShown()
+    {
+        TestStore store;
+        store.dataModule(); // the embedded store: nothing to say
+        {
+            TForm_backup w;
+            QVERIFY(!W::find<QLabel>(&w, "Label3")->isVisibleTo(&w));
+        }
+        PgSettings pg;
+        pg.host = qEnvironmentVariable("TESSELLA_TEST_PG_HOST");
+        pg.port = qEnvironmentVariableIntValue("TESSELLA_TEST_PG_PORT");
+        pg.user = QStringLiteral("postgres");
+        pg.database = QStringLiteral("postgres");
+        TForm_DM server(std::make_unique<PostgresDb>(pg));
+        TForm_backup backup;
+        TForm_recover recover;
+        for (QWidget* w : {static_cast<QWidget*>(&backup), static_cast<QWidget*>(&recover)}) {
+            auto* note = W::find<QLabel>(w, "Label3");
+            QVERIFY(note->isVisibleTo(w));
+            QVERIFY(note->text().contains(QStringLiteral("超级用户权限")));
+        }
     }
 };
 

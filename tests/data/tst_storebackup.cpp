@@ -3,6 +3,7 @@
 #include "data/schema.h"
 #include "data/sqlcipherdb.h"
 #include "data/storebackup.h"
+#include "support/deliveredstore.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include <QDir>
@@ -73,18 +74,45 @@ PgSettings serverSettings(const QString& database)
     return s;
 }
 
-int runProgram(const QStringList& args, QString* err = nullptr)
+// The program on the store of the test: the file in its home folder, or the
+// database `serverStore` of the test server.
+int runProgram(const QStringList& args, QString* err = nullptr, QString* out = nullptr, const QString& serverStore = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSELLA_DB_BACKEND"), QStringLiteral("sqlcipher"));
+    env.insert(QStringLiteral("TESSELLA_DB_BACKEND"), serverStore.isEmpty() ? QStringLiteral("sqlcipher") : QStringLiteral("postgres"));
     env.insert(QStringLiteral("TESSELLA_DB_PASSWORD"), kKey);
+    if (!serverStore.isEmpty()) {
+        const PgSettings pg = serverSettings(serverStore);
+        env.insert(QStringLiteral("TESSELLA_PG_HOST"), pg.host);
+        env.insert(QStringLiteral("TESSELLA_PG_PORT"), QString::number(pg.port));
+        env.insert(QStringLiteral("TESSELLA_PG_DATABASE"), pg.database);
+        env.insert(QStringLiteral("TESSELLA_PG_USER"), pg.user);
+    }
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("TESSELLA_BINARY"), args);
     p.waitForFinished(60000);
     if (err)
         *err = QString::fromUtf8(p.readAllStandardError());
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A store of the first release, upgraded by the restore: every table and
+// column there, the added columns filled as the start-up upgrade fills them.
+void verifyUpgradedDeliveredStore(Db& db)
+{
+    for (const QString& t : Schema::tableNames())
+        QVERIFY2(db.hasTable(t), qPrintable(t));
+    QCOMPARE(db.query(QStringLiteral("SELECT max(version) FROM schema_version")).scalar().toLongLong(), qint64(Schema::Version));
+    const ResultSet m = db.query(QStringLiteral("SELECT allsum, discount FROM merchandise ORDER BY id"));
+    QCOMPARE(m.rowCount(), 2);
+    QCOMPARE(m.number(0, QStringLiteral("allsum")), 39.5);
+    QCOMPARE(m.number(1, QStringLiteral("discount")), 1.0);
+    QCOMPARE(db.query(QStringLiteral("SELECT price FROM list WHERE order_id = 1")).scalar().toDouble(), 20.0);
+    QCOMPARE(db.query(QStringLiteral("SELECT \"name\" FROM client")).scalar().toString(), QStringLiteral("张三"));
+    QCOMPARE(Schema::upgrade(db), QStringList());
 }
 } // namespace
 
@@ -166,8 +194,16 @@ private slots:
     void restoreRefusalsLeaveTheStoreAlone_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char* k : {"missing", "truncated", "plain", "otherKey", "noDatabase", "noAdmin", "inUse"})
-            QTest::newRow(k) << QString::fromLatin1(k);
+        QTest::addColumn<QString>("reason"); // in the shop's words, the engine's text as a detail
+        const QString notOurs = QStringLiteral("不是数据库文件, 或者不是用本店的数据库密码加密的。\n"
+                                               "详细信息: file is encrypted or is not a database");
+        QTest::newRow("missing") << "missing" << QStringLiteral("备份文件不存在");
+        QTest::newRow("truncated") << "truncated" << QStringLiteral("已损坏");
+        QTest::newRow("plain") << "plain" << notOurs;
+        QTest::newRow("otherKey") << "otherKey" << notOurs;
+        QTest::newRow("noDatabase") << "noDatabase" << notOurs;
+        QTest::newRow("noAdmin") << "noAdmin" << QStringLiteral("没有系统管理员");
+        QTest::newRow("inUse") << "inUse" << QStringLiteral("另一个程序正在使用数据库");
     }
 
     void restoreRefusalsLeaveTheStoreAlone()
@@ -175,6 +211,7 @@ private slots:
         if (!onFile())
             QSKIP("the store file");
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         TestStore store;
         QString storeFile;
         {
@@ -215,7 +252,12 @@ private slots:
         const QByteArray storeBefore = bytes(storeFile);
         const QByteArray walBefore = bytes(storeFile + QStringLiteral("-wal"));
         const QString backups = dir + QStringLiteral("/backup");
-        QVERIFY_THROWS_EXCEPTION(DbError, StoreBackup::restoreFile(storeFile, kKey, source, backups));
+        try {
+            StoreBackup::restoreFile(storeFile, kKey, source, backups);
+            QFAIL("restored");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(reason), qPrintable(e.text()));
+        }
         QCOMPARE(bytes(storeFile), storeBefore);
         QCOMPARE(bytes(storeFile + QStringLiteral("-wal")), walBefore);
         QCOMPARE(bytes(source), sourceBefore);
@@ -294,6 +336,238 @@ private slots:
         QCOMPARE(gridIds(*store.open(storeFile)), (QList<qint64>{1001}));
         const QString aside = singleFile(home + QStringLiteral("/data/backup"), QStringLiteral("恢复前-*.mdb"));
         QCOMPARE(bytes(aside), QByteArray("damaged beyond opening"));
+    }
+
+    void hostileFileIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("doctoring");
+        QTest::addColumn<QString>("named");
+        // The upgrade at the next start stamps the version again and would fire it.
+        QTest::newRow("trigger") << QStringList{QStringLiteral("UPDATE schema_version SET version = 0"),
+                                                QStringLiteral("CREATE TRIGGER promote AFTER INSERT ON schema_version BEGIN "
+                                                               "INSERT INTO users VALUES ('mallory', '', '系统管理员'); END")}
+                                 << QStringLiteral("触发器 promote");
+        QTest::newRow("view") << QStringList{QStringLiteral("CREATE VIEW everyone AS SELECT * FROM users")}
+                              << QStringLiteral("视图 everyone");
+        QTest::newRow("table default") << QStringList{QStringLiteral("DROP TABLE printnum"),
+                                                      QStringLiteral("CREATE TABLE printnum (num INTEGER DEFAULT (random()))")}
+                                       << QStringLiteral("数据表 printnum");
+        QTest::newRow("table check") << QStringList{QStringLiteral("DROP TABLE gm"),
+                                                    QStringLiteral("CREATE TABLE gm (grid_id INTEGER CHECK (grid_id > 0), merchandise_id INTEGER)")}
+                                     << QStringLiteral("数据表 gm");
+        QTest::newRow("other table") << QStringList{QStringLiteral("CREATE TABLE notes (t TEXT)")} << QStringLiteral("数据表 notes");
+        QTest::newRow("index of its own") << QStringList{QStringLiteral("CREATE INDEX sneaky ON grid (abs(id))")}
+                                          << QStringLiteral("索引 sneaky");
+        QTest::newRow("index renamed in") << QStringList{QStringLiteral("DROP INDEX grid_id_key"),
+                                                         QStringLiteral("CREATE UNIQUE INDEX grid_id_key ON grid (abs(id))")}
+                                          << QStringLiteral("索引 grid_id_key");
+    }
+
+    // A file keyed with the shop's key passes every other check: the
+    // structure itself must be the program's own.
+    void hostileFileIsRefused()
+    {
+        if (!onFile())
+            QSKIP("the store file");
+        QFETCH(QStringList, doctoring);
+        QFETCH(QString, named);
+        TestStore store;
+        QString storeFile;
+        {
+            auto live = store.current();
+            storeFile = store.location();
+            addGrid(*live, 1001);
+        }
+        const QString hostile = store.folder() + QStringLiteral("/hostile.mdb");
+        {
+            SqlCipherDb db(hostile, kKey, true);
+            Schema::createStore(db, QStringLiteral("admin"));
+            for (const QString& s : doctoring)
+                db.exec(s);
+        }
+        const QByteArray storeBefore = bytes(storeFile);
+        const QString backups = store.folder() + QStringLiteral("/backup");
+        try {
+            StoreBackup::restoreFile(storeFile, kKey, hostile, backups);
+            QFAIL("a doctored file was restored");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(named), qPrintable(e.text()));
+        }
+        QCOMPARE(bytes(storeFile), storeBefore);
+        QVERIFY(QDir(backups).entryList(QDir::Files).isEmpty());
+    }
+
+    void olderBackupIsRestoredAndUpgraded()
+    {
+        TestStore store;
+        QString older;
+        {
+            auto old = store.empty();
+            makeDeliveredStore(*old);
+            older = store.location();
+        }
+        QString target;
+        {
+            auto db = store.current();
+            target = store.location();
+            addGrid(*db, 1001);
+        }
+        const QString backups = store.folder() + QStringLiteral("/backup");
+        if (onFile()) {
+            StoreBackup::restoreFile(target, kKey, older, backups);
+        } else {
+            const QString archive = store.folder() + QStringLiteral("/older.mdb");
+            StoreBackup::backupServer(serverSettings(older), archive);
+            StoreBackup::restoreServer(serverSettings(target), archive, backups);
+        }
+        auto db = store.open(target);
+        verifyUpgradedDeliveredStore(*db);
+        QCOMPARE(gridIds(*db), QList<qint64>());
+        if (!onFile())
+            QCOMPARE(db->columnType(QStringLiteral("merchandise"), QStringLiteral("price")), QStringLiteral("numeric"));
+    }
+
+    void namedBackupOnANewShop()
+    {
+        TestStore store;
+        const QString home = store.folder() + QStringLiteral("/shop");
+        QString serverStore;
+        if (onFile()) {
+            QVERIFY(QDir().mkpath(home + QStringLiteral("/data")));
+            SqlCipherDb db(home + QStringLiteral("/data/ledgora.mdb"), kKey, true);
+            Schema::createStore(db, QStringLiteral("admin"));
+        } else {
+            QVERIFY(QDir().mkpath(home));
+            store.current();
+            serverStore = store.location();
+        }
+        QString err;
+        QCOMPARE(runProgram({QStringLiteral("--home"), home, QStringLiteral("--backup"), QStringLiteral("first.mdb")}, &err,
+                            nullptr, serverStore),
+                 0);
+        QVERIFY2(QFileInfo(home + QStringLiteral("/data/backup/first.mdb")).isFile(), qPrintable(err));
+        // The test server's role is a superuser, as many shops' is.
+        QCOMPARE(err.contains(QStringLiteral("超级用户权限")), !onFile());
+    }
+
+    void restoreWhereNoStoreIsSaysNothingOfTheOldOne()
+    {
+        if (!onFile())
+            QSKIP("the store file");
+        TestStore store;
+        const QString home = store.folder() + QStringLiteral("/shop");
+        const QString backup = store.folder() + QStringLiteral("/taken.mdb");
+        {
+            SqlCipherDb db(backup, kKey, true);
+            Schema::createStore(db, QStringLiteral("admin"));
+            addGrid(db, 1001);
+        }
+        QString err, out;
+        QCOMPARE(runProgram({QStringLiteral("--home"), home, QStringLiteral("--restore"), backup}, &err, &out), 0);
+        QVERIFY2(out.contains(QStringLiteral("数据恢复成功")), qPrintable(err));
+        QVERIFY2(!out.contains(QStringLiteral("原数据库保存在")), qPrintable(out));
+        QCOMPARE(gridIds(*store.open(home + QStringLiteral("/data/ledgora.mdb"))), (QList<qint64>{1001}));
+    }
+
+    void hostileServerArchiveIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("doctoring");
+        QTest::addColumn<QString>("named");
+        const QString marker = QDir::tempPath() + QStringLiteral("/tessella-hostile-%1").arg(QCoreApplication::applicationPid());
+        // Checked while the rows are loaded: runs a shell command on the server.
+        QTest::newRow("function in a check")
+            << QStringList{QStringLiteral("CREATE FUNCTION sane() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+                                          "COPY (SELECT 1) TO PROGRAM 'touch %1'; RETURN true; END $$").arg(marker),
+                           QStringLiteral("ALTER TABLE grid ADD CONSTRAINT grid_sane CHECK (sane())")}
+            << QStringLiteral("FUNCTION public sane()");
+        QTest::newRow("trigger")
+            << QStringList{QStringLiteral("CREATE FUNCTION stamp() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                          "COPY (SELECT 1) TO PROGRAM 'touch %1'; RETURN NEW; END $$").arg(marker),
+                           QStringLiteral("CREATE TRIGGER hidden BEFORE INSERT ON list FOR EACH ROW EXECUTE FUNCTION stamp()")}
+            << QStringLiteral("TRIGGER public list hidden");
+    }
+
+    void hostileServerArchiveIsRefused()
+    {
+        if (onFile())
+            QSKIP("the server store");
+        QFETCH(QStringList, doctoring);
+        QFETCH(QString, named);
+        const QString marker = QDir::tempPath() + QStringLiteral("/tessella-hostile-%1").arg(QCoreApplication::applicationPid());
+        TestStore store;
+        const QString archive = store.folder() + QStringLiteral("/hostile.mdb");
+        {
+            auto source = store.current();
+            addGrid(*source, 1001);
+            source->exec(QStringLiteral("INSERT INTO list (list_id, order_id) VALUES (1, 1)"));
+            for (const QString& s : doctoring)
+                source->exec(s);
+            StoreBackup::backupServer(serverSettings(store.location()), archive);
+        }
+        // The check ran once when it was added: the doctoring works.
+        QCOMPARE(QFile::remove(marker), QByteArray(QTest::currentDataTag()) == "function in a check");
+        QString target;
+        {
+            auto db = store.current();
+            target = store.location();
+            addGrid(*db, 2002);
+        }
+        try {
+            StoreBackup::restoreServer(serverSettings(target), archive, store.folder() + QStringLiteral("/backup"));
+            QFAIL("a doctored archive was restored");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(named), qPrintable(e.text()));
+        }
+        QVERIFY(!QFile::exists(marker));
+        auto db = store.open(target);
+        QCOMPARE(gridIds(*db), (QList<qint64>{2002}));
+        QCOMPARE(db->query(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname IN ('sane', 'stamp')")).scalar().toLongLong(), 0);
+    }
+
+    // Only the rows come back: the definitions in the archive are never run,
+    // and what was hidden in the store before goes with its tables.
+    void serverRestoreTakesOnlyTheRows()
+    {
+        if (onFile())
+            QSKIP("the server store");
+        TestStore store;
+        const QString archive = store.folder() + QStringLiteral("/server.mdb");
+        {
+            auto source = store.current();
+            addGrid(*source, 1001);
+            source->exec(QStringLiteral("ALTER TABLE grid ADD CONSTRAINT grid_small CHECK (id < 5000)"));
+            StoreBackup::backupServer(serverSettings(store.location()), archive);
+        }
+        QString target;
+        {
+            auto db = store.current();
+            target = store.location();
+            db->exec(QStringLiteral("CREATE FUNCTION stamp() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$"));
+            db->exec(QStringLiteral("CREATE TRIGGER hidden BEFORE INSERT ON list FOR EACH ROW EXECUTE FUNCTION stamp()"));
+        }
+        StoreBackup::restoreServer(serverSettings(target), archive, store.folder() + QStringLiteral("/backup"));
+        auto db = store.open(target);
+        QCOMPARE(gridIds(*db), (QList<qint64>{1001}));
+        addGrid(*db, 6000);
+        QCOMPARE(db->query(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")).scalar().toLongLong(), 0);
+        QCOMPARE(Schema::upgrade(*db), QStringList());
+    }
+
+    void superuserRoleIsWarnedOf()
+    {
+        if (onFile()) {
+            TestStore store;
+            QVERIFY(StoreBackup::superuserWarning(*store.current()).isEmpty());
+            return;
+        }
+        PostgresDb admin(serverSettings(QStringLiteral("postgres")));
+        QVERIFY(StoreBackup::superuserWarning(admin).contains(QStringLiteral("超级用户权限")));
+        const QString role = QStringLiteral("plain_%1").arg(QCoreApplication::applicationPid());
+        admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+        PgSettings s = serverSettings(QStringLiteral("postgres"));
+        s.user = role;
+        PostgresDb plain(s);
+        QVERIFY(StoreBackup::superuserWarning(plain).isEmpty());
     }
 
     void serverBackupAndRestore()
