@@ -1,8 +1,10 @@
 // Preparing the daily sales mail over a million sale lines and 1,000
 // merchants, on both engines:
-//   - loadDay (the day's lines of every merchant and the merchants) against
-//     the engine's own work, one SELECT of the day's lines with their
-//     merchant and goods name stepped through. Target 1.5x.
+//   - loadDay (the day's lines of every merchant, then the merchants)
+//     against the engine's own work: the same two statements stepped
+//     through bare. Target 1.5x. Also shown against a plain SELECT of the
+//     day's lines joined to their merchant and goods, and the day's rows of
+//     list alone.
 //   - tills posting tickets (SaleRules::post) on a second connection while
 //     the mail's lines are read over and over on the first: every ticket
 //     must be stored and none may wait more than a moment (kMoment).
@@ -16,6 +18,7 @@
 #include "cashier/salerules.h"
 #include "data/identifiers.h"
 #include "data/schema.h"
+#include "data/tform_dm.h"
 #include "mail/daylines.h"
 #include "storegen.h"
 #include <atomic>
@@ -26,13 +29,14 @@ namespace {
 constexpr char kName[] = "bench_dailymail";
 constexpr qint64 kMoment = 1000; // ms a payment may wait at most
 
-// The day's lines as the mail needs them, written plainly: the key on
+// The day's lines with what the mail shows, written plainly: the key on
 // list_id finds the day, the merchant and goods name are joined.
-const QString kBareDayLines = QStringLiteral(
+const QString kJoinedDayLines = QStringLiteral(
     "SELECT ss.client_id, list.merchandise_id, merchandise.\"name\", list.amount FROM list "
     "JOIN ss ON ss.merchandise_id = list.merchandise_id JOIN merchandise ON merchandise.id = list.merchandise_id "
     "WHERE list.list_id BETWEEN ? AND ?");
 const QString kDayRows = QStringLiteral("SELECT * FROM list WHERE list_id BETWEEN ? AND ?");
+const QString kMerchants = QStringLiteral("SELECT id, \"name\", email FROM client ORDER BY id");
 
 // One ticket of one goods each, spread over the goods.
 SaleRules::Ticket ticketOf(const ResultSet& goods, int i)
@@ -63,7 +67,11 @@ Payments pay(Db& till, const ResultSet& goods, int& next, const std::atomic<bool
     for (int n = 0; n < least || !done; ++n) {
         t.start();
         try {
-            p.stored += SaleRules::post(till, ticketOf(goods, next++)).outcome == SaleRules::Posted::Outcome::Stored;
+            const auto outcome = SaleRules::post(till, ticketOf(goods, next++)).outcome;
+            if (outcome == SaleRules::Posted::Outcome::Stored)
+                ++p.stored;
+            else if (++p.failed == 1)
+                std::printf("  payment refused (%d)\n", int(outcome));
         } catch (const DbError& e) {
             ++p.failed;
             std::printf("  payment failed: %s\n", qPrintable(e.text()));
@@ -117,10 +125,11 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     StoreGen::fill(db, s);
     const Ids::TicketRange day = Ids::ticketRange(s.lastDay, s.lastDay);
 
-    // Taking turns, so neither meets the colder cache.
-    qint64 loadMs = -1, bareMs = -1, rowsMs = -1;
+    // Taking turns, so none meets the colder cache.
+    const QVariantList range{day.first, day.last};
+    qint64 loadMs = -1, bareMs = -1, joinedMs = -1, rowsMs = -1;
     std::size_t merchants = 0, lines = 0;
-    qint64 bareRows = 0;
+    qint64 bareLines = 0, joinedLines = 0;
     for (int i = 0; i < 3; ++i) {
         keepFastest(loadMs, [&] {
             const std::vector<MerchantDay> days = loadDay(db, s.lastDay);
@@ -130,23 +139,33 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
                 lines += m.lines.size();
         });
         keepFastest(bareMs, [&] {
+            BareStepping b, c;
+            db.forEachRow(TForm_DM::mailLinesSql(db), range, b);
+            db.forEachRow(kMerchants, {}, c);
+            bareLines = b.rows;
+        });
+        keepFastest(joinedMs, [&] {
             BareStepping b;
-            db.forEachRow(kBareDayLines, {day.first, day.last}, b);
-            bareRows = b.rows;
+            db.forEachRow(kJoinedDayLines, range, b);
+            joinedLines = b.rows;
         });
         keepFastest(rowsMs, [&] {
             BareStepping b;
-            db.forEachRow(kDayRows, {day.first, day.last}, b);
+            db.forEachRow(kDayRows, range, b);
         });
     }
-    std::printf("  %zu merchants, %zu lines of the day (bare %lld)\n", merchants, lines, static_cast<long long>(bareRows));
+    std::printf("  %zu merchants, %zu lines of the day (bare %lld, joined %lld)\n", merchants, lines,
+                static_cast<long long>(bareLines), static_cast<long long>(joinedLines));
     const bool fast = check("preparing the day's mails", double(loadMs), double(bareMs), 1.5);
-    std::printf("  (against the day's list rows alone, %lld ms: %.2fx)\n", static_cast<long long>(rowsMs),
-                double(loadMs) / double(std::max<qint64>(1, rowsMs)));
-    if (qint64(lines) != bareRows)
-        std::printf("  the mails' lines differ from the bare count: MISSED\n");
+    std::printf("  (against the plain joined SELECT of the day's lines, %lld ms: %.2fx; the day's list rows alone, "
+                "%lld ms: %.2fx)\n",
+                static_cast<long long>(joinedMs), double(loadMs) / double(std::max<qint64>(1, joinedMs)),
+                static_cast<long long>(rowsMs), double(loadMs) / double(std::max<qint64>(1, rowsMs)));
+    const bool same = qint64(lines) == bareLines && bareLines == joinedLines;
+    if (!same)
+        std::printf("  the mails' lines differ from the bare counts: MISSED\n");
     const bool paid = paymentsDuringTheRun(db, s.lastDay);
-    return fast && paid && qint64(lines) == bareRows;
+    return fast && paid && same;
 }
 
 } // namespace

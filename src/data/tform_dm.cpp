@@ -149,19 +149,22 @@ void TForm_DM::createEngineDatasets(const Db& db)
 QString TForm_DM::mailLinesSql(const Db& db)
 {
     // The day's lines are found through the key on list_id, never by a scan
-    // of every line. The quantity is cast to the type of 数量 in tempsaleinfo,
-    // which the mail used to read (on the server: four decimals), so the mails
-    // read as they did.
-    // A looked-up value takes min(), as in the sales listing.
+    // of every line; their merchants and goods names are joined from one
+    // pass over ss and merchandise, which the server does far faster than a
+    // lookup per line. The "+" keeps the embedded engine, which has no
+    // statistics, from walking every goods' lines of all days through the
+    // index on merchandise_id instead. A looked-up value takes min(), as in
+    // the sales listing. The quantity is cast to the type of 数量 in tempsaleinfo,
+    // which the mail used to read (on the server: four decimals), so the
+    // mails read as they did.
     return QStringLiteral(
-               "SELECT \"商家编号\", \"铺位编号\", \"商品名称\", \"数量\" FROM ("
-               "SELECT list.list_id, list.order_id, "
-               "(SELECT min(ss.client_id) FROM ss WHERE ss.merchandise_id = list.merchandise_id) AS \"商家编号\", "
-               "%1 AS \"铺位编号\", "
-               "(SELECT min(merchandise.\"name\") FROM merchandise WHERE merchandise.id = list.merchandise_id) AS \"商品名称\", "
-               "CAST(list.amount AS numeric(19,4)) AS \"数量\" "
-               "FROM list WHERE list.list_id BETWEEN ? AND ?) AS day_lines "
-               "WHERE \"商家编号\" IS NOT NULL "
-               "ORDER BY \"商家编号\", \"铺位编号\", \"商品名称\", list_id, order_id")
+               "SELECT owner.client_id AS \"商家编号\", %1 AS \"铺位编号\", goods.\"name\" AS \"商品名称\", "
+               "CAST(list.amount AS numeric(19,4)) AS \"数量\" FROM list "
+               "JOIN (SELECT merchandise_id, min(client_id) AS client_id FROM ss GROUP BY merchandise_id) AS owner "
+               "ON owner.merchandise_id = +list.merchandise_id "
+               "LEFT JOIN (SELECT id, min(\"name\") AS \"name\" FROM merchandise GROUP BY id) AS goods "
+               "ON goods.id = list.merchandise_id "
+               "WHERE list.list_id BETWEEN ? AND ? AND owner.client_id IS NOT NULL "
+               "ORDER BY 1, 2, 3, list.list_id, list.order_id")
         .arg(db.truncInt(QStringLiteral("list.merchandise_id / 1000")));
 }

@@ -166,6 +166,27 @@ private slots:
         QVERIFY(loadDay(db, QDate(2009, 1, 16)).empty());
     }
 
+    // An old store may hold a goods number twice, or give a goods two
+    // owners: each line still reaches one merchant once, the smaller number,
+    // under the smaller name.
+    void aLineHeldTwiceIsMailedOnce()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        db.exec(QStringLiteral("DROP INDEX merchandise_id_key"));
+        db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price) VALUES (2001001, 'A钢笔', 25)"));
+        db.exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (1, 2001001)"));
+        const std::vector<MerchantDay> days = loadDay(db, kDay);
+        QCOMPARE(int(days.size()), 2); // merchant 2 lost his only goods to merchant 1
+        QCOMPARE(days[0].id, 1);
+        QCOMPARE(int(days[0].lines.size()), 6);
+        QCOMPARE(days[0].lines[5].grid, 2001);
+        QCOMPARE(days[0].lines[5].goods, QStringLiteral("A钢笔"));
+        QCOMPARE(days[0].lines[5].amount, 1.5);
+        QCOMPARE(days[1].id, 4);
+    }
+
     // The run reads without holding the store: a till on another connection
     // posts its tickets at every step of it, none of them waiting for the run.
     void tillsPostWhileTheDayIsRead()
