@@ -154,9 +154,9 @@ QString TForm_DM::mailLinesSql(const Db& db)
     // lookup per line. The "+" keeps the embedded engine, which has no
     // statistics, from walking every goods' lines of all days through the
     // index on merchandise_id instead. A looked-up value takes min(), as in
-    // the sales listing. The quantity is cast to the type of 数量 in tempsaleinfo,
-    // which the mail used to read (on the server: four decimals), so the
-    // mails read as they did.
+    // the sales listing. The quantity is cast to the type of 数量 in
+    // tempsaleinfo, which the mail used to read (on the server: four
+    // decimals), so the mails read as they did.
     return QStringLiteral(
                "SELECT owner.client_id AS \"商家编号\", %1 AS \"铺位编号\", goods.\"name\" AS \"商品名称\", "
                "CAST(list.amount AS numeric(19,4)) AS \"数量\" FROM list "
