@@ -11,6 +11,7 @@
 //                           (bench/run_overview.sh starts one)
 #include "barestepping.h"
 #include "benchmeasure.h"
+#include "data/identifiers.h"
 #include "data/schema.h"
 #include "goods/stockrules.h"
 #include "merchants/hirerules.h"
@@ -38,14 +39,14 @@ std::vector<Statement> bareStatements(const QDate& day, const QString& subtotal)
     return {
         {QStringLiteral("SELECT count(DISTINCT list_id), count(*), sum(CASE WHEN amount > 0 THEN %1 END), "
                         "sum(CASE WHEN amount < 0 THEN %1 END) FROM list WHERE list_id BETWEEN ? AND ?").arg(subtotal),
-         {Overview::firstTicket(day), Overview::lastTicket(day)}},
+         {Ids::firstTicketOf(day), Ids::lastTicketOf(day)}},
         {QStringLiteral("SELECT list_id / 10000, sum(%1) FROM list WHERE list_id BETWEEN ? AND ? "
                         "GROUP BY list_id / 10000").arg(subtotal),
-         {Overview::firstTicket(first), Overview::lastTicket(day)}},
+         {Ids::firstTicketOf(first), Ids::lastTicketOf(day)}},
         {QStringLiteral("SELECT ss.client_id, sum(%1) FROM list "
                         "JOIN ss ON ss.merchandise_id = list.merchandise_id WHERE list.list_id BETWEEN ? AND ? "
                         "GROUP BY ss.client_id ORDER BY 2 DESC LIMIT 10").arg(subtotal),
-         {Overview::firstTicket(month), Overview::lastTicket(month.addMonths(1).addDays(-1))}},
+         {Ids::firstTicketOf(month), Ids::lastTicketOf(month.addMonths(1).addDays(-1))}},
         {QStringLiteral("SELECT count(*) FROM client, hire WHERE hire.out_date <= ? AND client.id = hire.client_id"),
          {day.addDays(Overview::kExpiryDays)}},
         {QStringLiteral("SELECT count(*) FROM (%1) alarm").arg(alarm.sql), alarm.params},
@@ -58,7 +59,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     StoreGen::Sizes s;
     s.days = 730;
     s.linesPerTicket = 4;
-    s.ticketsPerDay = qBound(1, rows / (s.days * s.linesPerTicket), 9999);
+    s.ticketsPerDay = qBound(1, rows / (s.days * s.linesPerTicket), Ids::kMaxSerial);
     s.grids = 2000; // two a merchant: 1,000 merchants
     s.goods = 20000;
     std::printf("%s, %lld sale lines\n", engine, static_cast<long long>(s.lines()));
@@ -94,7 +95,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     const qint64 rawMs = fastestMs(5, [&] {
         BareStepping sink;
         db.forEachRow(QStringLiteral("SELECT list_id, amount, discount, price FROM list WHERE list_id BETWEEN ? AND ?"),
-                      {Overview::firstTicket(day.addDays(1 - Overview::kChartDays)), Overview::lastTicket(day)}, sink);
+                      {Ids::firstTicketOf(day.addDays(1 - Overview::kChartDays)), Ids::lastTicketOf(day)}, sink);
     });
     std::printf("  (the 30 days' lines stepped bare: %lld ms)\n", static_cast<long long>(rawMs));
 

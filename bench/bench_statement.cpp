@@ -10,6 +10,7 @@
 //                            (bench/run_statement.sh starts one)
 #include "barestepping.h"
 #include "benchserver.h"
+#include "data/identifiers.h"
 #include "data/schema.h"
 #include "data/sqlcipherdb.h"
 #include "data/timezone.h"
@@ -43,7 +44,7 @@ qint64 statements(Db& db, const Period& p)
 qint64 bareStatements(Db& db, const Period& p)
 {
     BareStepping s;
-    const qint64 first = Statement::firstTicket(p.from), last = Statement::lastTicket(p.to);
+    const Ids::TicketRange tickets = Ids::ticketRange(p.from, p.to);
     for (int m = 1; m <= kMerchants; ++m) {
         db.forEachRow(QStringLiteral("SELECT \"name\", email FROM client WHERE id = ?"), {m}, s);
         BareStepping grids;
@@ -53,7 +54,7 @@ qint64 bareStatements(Db& db, const Period& p)
         for (int i = 0; i < hire.rowCount(); ++i) {
             const qint64 grid = hire.integer(i, 0);
             const QVariantList goods = {LeaseRules::firstGoods(grid), LeaseRules::lastGoods(grid)};
-            db.forEachRow(Statement::linesSql(), {first, last, goods[0], goods[1]}, s);
+            db.forEachRow(Statement::linesSql(), {tickets.first, tickets.last, goods[0], goods[1]}, s);
             db.forEachRow(Statement::countersSql(), goods, s);
         }
     }
@@ -81,7 +82,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     StoreGen::Sizes s;
     s.days = 730;
     s.linesPerTicket = 2;
-    s.ticketsPerDay = qBound(1, rows / (s.days * s.linesPerTicket), 9999);
+    s.ticketsPerDay = qBound(1, rows / (s.days * s.linesPerTicket), Ids::kMaxSerial);
     s.grids = 2 * kMerchants;
     s.goods = 20000;
     std::printf("%s, %lld sale lines over %d days, %d merchants\n", engine, static_cast<long long>(s.lines()), s.days,

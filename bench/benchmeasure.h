@@ -13,6 +13,17 @@
 // side of a comparison has the colder cache), the line that prints a
 // measurement against its target, and running on both engines.
 
+inline const QString kBenchKey = QStringLiteral("bench"); // the embedded store's key
+
+// Another connection to the store a benchmark runs on (a second terminal):
+// the same file, or the same database of the server.
+inline std::unique_ptr<Db> connectAgain(const Db& store, const char* name)
+{
+    if (const auto* file = dynamic_cast<const SqlCipherDb*>(&store))
+        return std::make_unique<SqlCipherDb>(file->path(), kBenchKey);
+    return connectBenchServer(QString::fromLatin1(name));
+}
+
 // Times f once; ms keeps the fastest so far (-1 before the first run).
 template <class F>
 void keepFastest(qint64& ms, F f)
@@ -53,7 +64,7 @@ int benchBothEngines(int& argc, char** argv, const char* name, const char* scrip
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
-    bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
+    bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), kBenchKey, true),
                   "embedded engine (SQLCipher)", rows);
     if (auto server = freshBenchServerStore(QString::fromLatin1(name), script))
         ok &= run(std::move(server), "server (PostgreSQL)", rows);

@@ -2,18 +2,25 @@
 #include "data/postgresdb.h"
 #include <cstdio>
 
+namespace {
+PgSettings serverSettings(const QString& database)
+{
+    PgSettings s;
+    s.host = qEnvironmentVariable("TESSELLA_BENCH_PG_HOST");
+    s.port = qEnvironmentVariableIntValue("TESSELLA_BENCH_PG_PORT");
+    s.user = QStringLiteral("postgres");
+    s.database = database;
+    return s;
+}
+} // namespace
+
 std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* script)
 {
-    const QString host = qEnvironmentVariable("TESSELLA_BENCH_PG_HOST");
-    if (host.isEmpty()) {
+    if (qEnvironmentVariable("TESSELLA_BENCH_PG_HOST").isEmpty()) {
         std::printf("server (PostgreSQL): skipped, TESSELLA_BENCH_PG_HOST is not set (%s sets it)\n", script);
         return nullptr;
     }
-    PgSettings s;
-    s.host = host;
-    s.port = qEnvironmentVariableIntValue("TESSELLA_BENCH_PG_PORT");
-    s.user = QStringLiteral("postgres");
-    s.database = QStringLiteral("postgres");
+    PgSettings s = serverSettings(QStringLiteral("postgres"));
     {
         // The name is one of the benchmarks' own, never outside input.
         PostgresDb admin(s);
@@ -22,4 +29,9 @@ std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* s
     }
     s.database = database;
     return std::make_unique<PostgresDb>(s);
+}
+
+std::unique_ptr<Db> connectBenchServer(const QString& database)
+{
+    return std::make_unique<PostgresDb>(serverSettings(database));
 }

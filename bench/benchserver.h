@@ -8,3 +8,5 @@
 // (an older one is dropped), or nullptr with a line printed when no server
 // is named.
 std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* script);
+// Another connection to that database of the server (a second terminal).
+std::unique_ptr<Db> connectBenchServer(const QString& database);

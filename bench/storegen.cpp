@@ -152,7 +152,7 @@ QString problem(const Sizes& s)
 {
     if (s.days < 1 || s.linesPerTicket < 1)
         return QStringLiteral("days and lines per ticket must be at least 1");
-    if (s.ticketsPerDay < 1 || s.ticketsPerDay > 9999)
+    if (s.ticketsPerDay < 1 || s.ticketsPerDay > Ids::kMaxSerial)
         return QStringLiteral("tickets per day must be 1 to 9999 (a four-digit serial)");
     if (s.grids < 1 || s.grids > kAreas * kGridsPerArea)
         return QStringLiteral("grids must be 1 to %1 (26 areas of 999)").arg(kAreas * kGridsPerArea);

@@ -92,8 +92,9 @@ std::vector<Performance> performance(Db& db, const std::optional<Period>& period
     QString lines = QStringLiteral("SELECT guider_id, price, amount, discount FROM list WHERE guider_id IS NOT NULL");
     QVariantList params;
     if (period) {
-        lines += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(db.truncInt(QStringLiteral("list_id / 10000")));
-        params << Ids::dateNumber(period->from) << Ids::dateNumber(period->to);
+        const Ids::TicketRange tickets = Ids::ticketRange(period->from, period->to);
+        lines += QStringLiteral(" AND list_id BETWEEN ? AND ?");
+        params << tickets.first << tickets.last;
     }
     const ResultSet l = db.query(lines, params);
     for (int i = 0; i < l.rowCount(); ++i) {

@@ -29,7 +29,7 @@ bool change(Db& db, const Guider& g);
 bool remove(Db& db, const QString& id);
 
 struct Period {
-    QDate from, to; // both days included, compared as yymmdd date numbers
+    QDate from, to; // both days included: the tickets numbered on them
 };
 
 struct Performance {

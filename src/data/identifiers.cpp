@@ -23,3 +23,6 @@ QString Ids::ticketDayText(qint64 ticket)
 }
 
 qint64 Ids::firstTicketOf(const QDate& day) { return qint64(dateNumber(day)) * 10000 + 1; }
+qint64 Ids::lastTicketOf(const QDate& day) { return qint64(dateNumber(day)) * 10000 + kMaxSerial; }
+
+Ids::TicketRange Ids::ticketRange(const QDate& from, const QDate& to) { return {firstTicketOf(from), lastTicketOf(to)}; }

@@ -11,5 +11,17 @@ qint64 merchandiseNumber(qint64 grid, int serial);  // grid * 1000 + serial
 int dateNumber(const QDate& day);                   // yymmdd as a number: 2008-09-06 -> 80906
 int ticketDateNumber(qint64 ticket);                // ticket / 10000, truncated
 QString ticketDayText(qint64 ticket);               // 901150001 -> "090115": the ticket's yymmdd
+
+// Ticket numbers are the day's yymmdd followed by a four-digit serial from
+// 0001; the serial 0000 is never given out. Every statement that reads the
+// lines of some days reads this range of the key on list_id.
+constexpr int kMaxSerial = 9999;                    // tickets a day
 qint64 firstTicketOf(const QDate& day);             // yymmdd0001
+qint64 lastTicketOf(const QDate& day);              // yymmdd9999
+struct TicketRange {
+    qint64 first = 0;
+    qint64 last = 0;
+};
+// The tickets of the days from..to, both included (empty when from > to).
+TicketRange ticketRange(const QDate& from, const QDate& to);
 }

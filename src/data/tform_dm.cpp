@@ -1,4 +1,5 @@
 #include "data/tform_dm.h"
+#include "data/identifiers.h"
 #include "data/schema.h"
 #include "data/storeconfig.h"
 
@@ -123,8 +124,6 @@ void TForm_DM::createEngineDatasets(const Db& db)
         {"ADOQuery_newcome",
          QStringLiteral("SELECT id, \"name\", price, storage, indate\nFROM merchandise\nWHERE %1 <= 7\nORDER BY indate DESC")
              .arg(db.daysBetween(db.today(), QStringLiteral("indate")))},
-        {"ADOQuery_sendmail",
-         QStringLiteral("SELECT \"铺位编号\", \"商品名称\", \"数量\"\nFROM tempsaleinfo\nORDER BY \"铺位编号\", \"商品名称\"")},
         // The total is left unrounded: the engines round halves differently,
         // so whoever shows it rounds it in code, the same on both.
         {"ADOQuery_guider",
@@ -139,4 +138,33 @@ void TForm_DM::createEngineDatasets(const Db& db)
         if (d.sql().isEmpty())
             d.setSql(sql);
     }
+    // The daily mail's lines, of today until the mail names its own day.
+    Dataset& mail = dataset(QStringLiteral("ADOQuery_sendmail"));
+    if (mail.sql().isEmpty()) {
+        const Ids::TicketRange today = Ids::ticketRange(QDate::currentDate(), QDate::currentDate());
+        mail.setSql(mailLinesSql(db), {today.first, today.last});
+    }
+}
+
+QString TForm_DM::mailLinesSql(const Db& db)
+{
+    // The day's lines are found through the key on list_id, never by a scan
+    // of every line; their merchants and goods names are joined from one
+    // pass over ss and merchandise, which the server does far faster than a
+    // lookup per line. The "+" keeps the embedded engine, which has no
+    // statistics, from walking every goods' lines of all days through the
+    // index on merchandise_id instead. A looked-up value takes min(), as in
+    // the sales listing. The quantity is cast to the type of 数量 in
+    // tempsaleinfo, which the mail used to read (on the server: four
+    // decimals), so the mails read as they did.
+    return QStringLiteral(
+               "SELECT owner.client_id AS \"商家编号\", %1 AS \"铺位编号\", goods.\"name\" AS \"商品名称\", "
+               "CAST(list.amount AS numeric(19,4)) AS \"数量\" FROM list "
+               "JOIN (SELECT merchandise_id, min(client_id) AS client_id FROM ss GROUP BY merchandise_id) AS owner "
+               "ON owner.merchandise_id = +list.merchandise_id "
+               "LEFT JOIN (SELECT id, min(\"name\") AS \"name\" FROM merchandise GROUP BY id) AS goods "
+               "ON goods.id = list.merchandise_id "
+               "WHERE list.list_id BETWEEN ? AND ? AND owner.client_id IS NOT NULL "
+               "ORDER BY 1, 2, 3, list.list_id, list.order_id")
+        .arg(db.truncInt(QStringLiteral("list.merchandise_id / 1000")));
 }

@@ -1,47 +1,18 @@
 #include "mail/daylines.h"
 #include "data/db.h"
+#include "data/identifiers.h"
+#include "data/tform_dm.h"
 #include <map>
-
-namespace {
-
-// The snapshot in the columns' declared order. A looked-up value takes min():
-// an old store may hold a number twice, and both engines must then agree.
-QString refillStatement(const Db& db)
-{
-    return QStringLiteral(
-               "INSERT INTO tempsaleinfo SELECT list.list_id, %1, list.\"operator\", list.\"date\", list.amount, "
-               "list.discount, list.merchandise_id, %2, "
-               "(SELECT min(merchandise.\"name\") FROM merchandise WHERE merchandise.id = list.merchandise_id), "
-               "(SELECT min(merchandise.price) FROM merchandise WHERE merchandise.id = list.merchandise_id), "
-               "(SELECT min(ss.client_id) FROM ss WHERE ss.merchandise_id = list.merchandise_id), "
-               "(SELECT min(client.\"name\") FROM client, ss WHERE ss.merchandise_id = list.merchandise_id "
-               "AND client.id = ss.client_id) "
-               "FROM list ORDER BY list.list_id ASC")
-        .arg(db.truncInt(QStringLiteral("list.list_id / 10000")),
-             db.truncInt(QStringLiteral("list.merchandise_id / 1000")));
-}
-
-// Lines of one grid and goods name come in ticket order, the same on both engines.
-const QString kLinesOfDay = QStringLiteral(
-    "SELECT \"商家编号\", \"铺位编号\", \"商品名称\", \"数量\" FROM tempsaleinfo "
-    "WHERE \"日期\" = ? AND \"商家编号\" IS NOT NULL "
-    "ORDER BY \"商家编号\", \"铺位编号\", \"商品名称\", \"销售单编号\"");
-
-} // namespace
-
-int dateNumber(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyMMdd")).toInt();
-}
 
 std::vector<MerchantDay> loadDay(Db& db, const QDate& day)
 {
-    Transaction t(db);
-    db.exec(QStringLiteral("DELETE FROM tempsaleinfo"));
-    db.exec(refillStatement(db));
-    const ResultSet lines = db.query(kLinesOfDay, {dateNumber(day)});
+    // Two plain reads and no transaction: on the embedded store a transaction
+    // takes the write lock, and the tills must go on posting meanwhile. A
+    // merchant added between the two reads has no lines yet; one removed
+    // loses his mail, as if the run had started a moment later.
+    const Ids::TicketRange tickets = Ids::ticketRange(day, day);
+    const ResultSet lines = db.query(TForm_DM::mailLinesSql(db), {tickets.first, tickets.last});
     const ResultSet clients = db.query(QStringLiteral("SELECT id, \"name\", email FROM client ORDER BY id"));
-    t.commit();
 
     std::map<qint64, std::vector<SaleLine>> byMerchant;
     for (int r = 0; r < lines.rowCount(); ++r)

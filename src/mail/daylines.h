@@ -21,12 +21,9 @@ struct MerchantDay {
     std::vector<SaleLine> lines;
 };
 
-// The day as its date number yymmdd read as an integer (2009-01-15 -> 90115).
-int dateNumber(const QDate& day);
-
-// Refills the sales snapshot tempsaleinfo from every sale line and reads all
-// merchants' lines of `day`, in one transaction: another terminal may empty
-// the snapshot at any moment, and nothing is sent while it is open. Merchants
-// come in the order of their numbers; sales of goods without a merchant reach
-// nobody. Throws DbError.
+// Reads all merchants' lines of `day`: the lines of the day's ticket numbers
+// only, without a transaction, so the tills' payments go on meanwhile.
+// Nothing is written (tempsaleinfo is left as it is). Merchants come in the
+// order of their numbers; sales of goods without a merchant reach nobody.
+// Throws DbError.
 std::vector<MerchantDay> loadDay(Db& db, const QDate& day);

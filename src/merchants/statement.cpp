@@ -21,11 +21,12 @@ const QString kCounters = QStringLiteral(
     "SELECT coalesce(sum(coalesce(allsum, 0)), 0), coalesce(sum(coalesce(\"sum\", 0)), 0)"
     " FROM merchandise WHERE id BETWEEN ? AND ?");
 
-GridPart gridPart(Db& db, qint64 grid, qint64 first, qint64 last)
+GridPart gridPart(Db& db, qint64 grid, const Ids::TicketRange& tickets)
 {
     GridPart g;
     g.grid = grid;
-    const ResultSet r = db.query(kLines, {first, last, LeaseRules::firstGoods(grid), LeaseRules::lastGoods(grid)});
+    const ResultSet r =
+        db.query(kLines, {tickets.first, tickets.last, LeaseRules::firstGoods(grid), LeaseRules::lastGoods(grid)});
     for (int i = 0; i < r.rowCount(); ++i) {
         Line l;
         l.ticket = r.integer(i, 0);
@@ -54,10 +55,6 @@ bool Sheet::hasSales() const
 }
 
 bool validPeriod(const QDate& from, const QDate& to) { return from.isValid() && to.isValid() && from <= to; }
-
-qint64 firstTicket(const QDate& from) { return Ids::firstTicketOf(from) - 1; }
-
-qint64 lastTicket(const QDate& to) { return Ids::firstTicketOf(to) - 1 + SaleRules::kMaxSerial; }
 
 std::optional<qint64> findMerchant(Db& db, const QString& numberOrName)
 {
@@ -99,7 +96,7 @@ std::optional<Sheet> load(Db& db, qint64 merchant, const QDate& from, const QDat
         const qint64 grid = hire.integer(i, 0);
         s.leases.push_back({grid, hire.date(i, QStringLiteral("in_date")), hire.date(i, QStringLiteral("out_date")),
                             hire.number(i, 3), hire.text(i, QStringLiteral("payed")) == QStringLiteral("是")});
-        GridPart g = gridPart(db, grid, firstTicket(from), lastTicket(to));
+        GridPart g = gridPart(db, grid, Ids::ticketRange(from, to));
         s.quantity += g.quantity;
         s.amount = s.amount + g.amount;
         s.grids.push_back(std::move(g));

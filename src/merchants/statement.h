@@ -58,11 +58,6 @@ struct Sheet {
 // A period needs valid days, the first not after the last.
 bool validPeriod(const QDate& from, const QDate& to);
 
-// The ticket numbers of the days from..to, both included: a line belongs to
-// the day its ticket number carries.
-qint64 firstTicket(const QDate& from);
-qint64 lastTicket(const QDate& to);
-
 // The merchant by number text or exact name; nothing when there is none.
 std::optional<qint64> findMerchant(Db& db, const QString& numberOrName);
 

@@ -1,5 +1,6 @@
 #include "queries/overview.h"
 #include "cashier/salerules.h"
+#include "data/identifiers.h"
 #include "goods/stockrules.h"
 #include "merchants/hirerules.h"
 #include <QHash>
@@ -8,8 +9,6 @@
 namespace Overview {
 
 namespace {
-
-qint64 dayNumber(const QDate& day) { return qint64(day.year() % 100) * 10000 + day.month() * 100 + day.day(); }
 
 QDate monthStart(const QDate& day) { return QDate(day.year(), day.month(), 1); }
 QDate monthEnd(const QDate& day) { return monthStart(day).addMonths(1).addDays(-1); }
@@ -41,7 +40,8 @@ QString groupedStatement(const QString& key, const QString& join)
 // the ticket's day or the goods' merchant.
 QHash<qint64, Sums> sums(Db& db, const QString& key, const QString& join, const QDate& from, const QDate& to)
 {
-    const ResultSet r = db.query(groupedStatement(key, join), {firstTicket(from), lastTicket(to)});
+    const Ids::TicketRange tickets = Ids::ticketRange(from, to);
+    const ResultSet r = db.query(groupedStatement(key, join), {tickets.first, tickets.last});
     QHash<qint64, Sums> out;
     for (int i = 0; i < r.rowCount(); ++i) {
         Sums& s = out[r.integer(i, 0)];
@@ -71,7 +71,7 @@ QList<DayNet> daysOf(const QHash<qint64, Sums>& sums, const QDate& day)
 {
     QList<DayNet> out;
     for (QDate d = day.addDays(1 - kChartDays); d <= day; d = d.addDays(1))
-        out.append({d, sums.value(dayNumber(d)).net()});
+        out.append({d, sums.value(Ids::dateNumber(d)).net()});
     return out;
 }
 
@@ -79,12 +79,12 @@ DayFigures figuresOf(Db& db, const QHash<qint64, Sums>& sums, const QDate& day)
 {
     const ResultSet r = db.query(QStringLiteral("SELECT count(DISTINCT list_id), count(*) FROM list "
                                                 "WHERE list_id BETWEEN ? AND ?"),
-                                 {firstTicket(day), lastTicket(day)});
+                                 {Ids::firstTicketOf(day), Ids::lastTicketOf(day)});
     DayFigures f;
     f.tickets = r.integer(0, 0);
     f.lines = r.integer(0, 1);
-    f.sold = sums.value(dayNumber(day)).sold;
-    f.returned = sums.value(dayNumber(day)).returned;
+    f.sold = sums.value(Ids::dateNumber(day)).sold;
+    f.returned = sums.value(Ids::dateNumber(day)).returned;
     return f;
 }
 
@@ -119,13 +119,10 @@ qint64 countOf(Db& db, const QString& sql, const QVariantList& params)
 
 } // namespace
 
-qint64 firstTicket(const QDate& day) { return dayNumber(day) * 10000 + 1; }
-qint64 lastTicket(const QDate& day) { return dayNumber(day) * 10000 + SaleRules::kMaxSerial; }
-
 QDate dayOf(qint64 ticket)
 {
-    const qint64 d = ticket / 10000;
-    return QDate(2000 + int(d / 10000), int(d / 100 % 100), int(d % 100));
+    const int d = Ids::ticketDateNumber(ticket);
+    return QDate(2000 + d / 10000, d / 100 % 100, d % 100);
 }
 
 DayFigures dayFigures(Db& db, const QDate& day) { return figuresOf(db, byDay(db, day, day), day); }

@@ -8,12 +8,10 @@
 // The figures of the shop overview, from the stored sale lines, each line
 // valued at its own stored price and rounded to the cent as the sale window
 // rounds it. A sale line belongs to the day of its ticket number, so every
-// statement reads a range of ticket numbers through the line key.
+// statement reads a range of ticket numbers (Ids::ticketRange) through the
+// line key.
 namespace Overview {
 
-// The first and last ticket numbers a day can hold (yymmdd0001, yymmdd9999).
-qint64 firstTicket(const QDate& day);
-qint64 lastTicket(const QDate& day);
 // The day of a ticket number (2000 to 2099).
 QDate dayOf(qint64 ticket);
 

@@ -78,6 +78,43 @@ private slots:
         QCOMPARE(Ids::ticketDayText(Ids::firstTicketOf(QDate(2026, 12, 15))), QDate(2026, 12, 15).toString(QStringLiteral("yyMMdd")));
     }
 
+    // A period's tickets: from the first serial of its first day to the last
+    // of its last day, and not one number of the days around it.
+    void ticketRanges_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::newRow("one day") << QDate(2024, 9, 30) << QDate(2024, 9, 30) << 2409300001LL << 2409309999LL;
+        QTest::newRow("2009: nine digits") << QDate(2009, 1, 15) << QDate(2009, 1, 15) << 901150001LL << 901159999LL;
+        QTest::newRow("2005: leading zero dropped") << QDate(2005, 1, 2) << QDate(2005, 1, 2) << 501020001LL << 501029999LL;
+        QTest::newRow("February") << QDate(2024, 2, 1) << QDate(2024, 2, 29) << 2402010001LL << 2402299999LL;
+        QTest::newRow("over new year") << QDate(2025, 12, 31) << QDate(2026, 1, 1) << 2512310001LL << 2601019999LL;
+        QTest::newRow("into the ten digits") << QDate(2009, 12, 31) << QDate(2010, 1, 1) << 912310001LL << 1001019999LL;
+        QTest::newRow("backwards: nothing") << QDate(2026, 1, 2) << QDate(2026, 1, 1) << 2601020001LL << 2601019999LL;
+    }
+    void ticketRanges()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        const Ids::TicketRange r = Ids::ticketRange(from, to);
+        QCOMPARE(r.first, first);
+        QCOMPARE(r.last, last);
+        QCOMPARE(Ids::firstTicketOf(from), first);
+        QCOMPARE(Ids::lastTicketOf(to), last);
+        QCOMPARE(Ids::lastTicketOf(from) - Ids::firstTicketOf(from) + 1, qint64(Ids::kMaxSerial));
+        // The range holds whole days: just below it lies the first day's
+        // serial 0000, never given out, then earlier days; above it, later ones.
+        QCOMPARE(Ids::ticketDateNumber(first), Ids::dateNumber(from));
+        QCOMPARE(Ids::ticketDateNumber(first - 1), Ids::dateNumber(from));
+        QVERIFY(Ids::ticketDateNumber(first - 2) < Ids::dateNumber(from));
+        QCOMPARE(Ids::ticketDateNumber(last), Ids::dateNumber(to));
+        QVERIFY(Ids::ticketDateNumber(last + 1) > Ids::dateNumber(to));
+    }
+
     void money_data()
     {
         QTest::addColumn<double>("amount");

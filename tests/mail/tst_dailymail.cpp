@@ -1,4 +1,6 @@
 // tessella-test: both-backends
+#include "cashier/salerules.h"
+#include "data/identifiers.h"
 #include "data/money.h"
 #include "mail/dailymail.h"
 #include "support/smtptestserver.h"
@@ -72,6 +74,68 @@ qint64 storedCents(Db& db, int merchant)
         .cents();
 }
 
+// Forwards a run's statements to a real connection and lets another
+// terminal act in the middle of the run: `during` is called before each
+// statement and again once a statement's first row has been read. Knows the
+// outer transaction only (no savepoints).
+class ConnectionWithPauses : public Db {
+public:
+    ConnectionWithPauses(Db& inner, std::function<void()> during) : m_inner(inner), m_during(std::move(during)) {}
+    Engine engine() const override { return m_inner.engine(); }
+    qint64 changedRows() const override { return m_inner.changedRows(); }
+    QStringList tables() override { return m_inner.tables(); }
+    QStringList columns(const QString& table) override { return m_inner.columns(table); }
+    QString columnType(const QString& table, const QString& column) override
+    {
+        return m_inner.columnType(table, column);
+    }
+
+protected:
+    void run(const QString& sql, const QVariantList& params, RowSink* sink) override
+    {
+        m_during();
+        if (!sink) {
+            m_inner.exec(sql, params);
+            return;
+        }
+        PauseAtFirstRow paused(*sink, m_during);
+        m_inner.forEachRow(sql, params, paused);
+    }
+    void execRaw(const QString& sql) override
+    {
+        if (sql.startsWith(QLatin1String("BEGIN")))
+            m_inner.begin();
+        else if (sql.startsWith(QLatin1String("COMMIT")))
+            m_inner.commit();
+        else
+            m_inner.rollback();
+    }
+    bool engineInTransaction() override { return m_inner.inTransaction(); }
+
+private:
+    struct PauseAtFirstRow : RowSink {
+        PauseAtFirstRow(RowSink& to, const std::function<void()>& during) : to(to), during(during) {}
+        RowSink& to;
+        const std::function<void()>& during;
+        bool first = true;
+        void start(const QStringList& columns) override { to.start(columns); }
+        void null() override { to.null(); }
+        void integer(qint64 v) override { to.integer(v); }
+        void real(double v) override { to.real(v); }
+        void text(const char* p, qsizetype n) override { to.text(p, n); }
+        void date(qint64 jd) override { to.date(jd); }
+        void dateTime(qint64 jd, int ms) override { to.dateTime(jd, ms); }
+        void endRow() override
+        {
+            to.endRow();
+            if (std::exchange(first, false))
+                during();
+        }
+    };
+    Db& m_inner;
+    std::function<void()> m_during;
+};
+
 QList<MailOutcome::Kind> kinds(const std::vector<MailOutcome>& outcomes)
 {
     QList<MailOutcome::Kind> k;
@@ -95,11 +159,69 @@ private slots:
         QCOMPARE(int(days[0].lines.size()), 5);
         QCOMPARE(days[0].lines[0].grid, 1001); // grid first, then goods name
         QCOMPARE(days[2].id, 4);
-        QCOMPARE(dateNumber(kDay), 90115);
+        QCOMPARE(Ids::dateNumber(kDay), 90115);
         // Another terminal's query empties the snapshot; the lines read are kept.
         db.exec(QStringLiteral("DELETE FROM tempsaleinfo"));
         QCOMPARE(int(days[1].lines.size()), 1);
         QVERIFY(loadDay(db, QDate(2009, 1, 16)).empty());
+    }
+
+    // An old store may hold a goods number twice, or give a goods two
+    // owners: each line still reaches one merchant once, the smaller number,
+    // under the smaller name.
+    void aLineHeldTwiceIsMailedOnce()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        db.exec(QStringLiteral("DROP INDEX merchandise_id_key"));
+        db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price) VALUES (2001001, 'A钢笔', 25)"));
+        db.exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (1, 2001001)"));
+        const std::vector<MerchantDay> days = loadDay(db, kDay);
+        QCOMPARE(int(days.size()), 2); // merchant 2 lost his only goods to merchant 1
+        QCOMPARE(days[0].id, 1);
+        QCOMPARE(int(days[0].lines.size()), 6);
+        QCOMPARE(days[0].lines[5].grid, 2001);
+        QCOMPARE(days[0].lines[5].goods, QStringLiteral("A钢笔"));
+        QCOMPARE(days[0].lines[5].amount, 1.5);
+        QCOMPARE(days[1].id, 4);
+    }
+
+    // The run reads without holding the store: a till on another connection
+    // posts its tickets at every step of it, none of them waiting for the run.
+    void tillsPostWhileTheDayIsRead()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price, storage, sale, \"sum\") "
+                               "VALUES (3002001, '雨伞', 10, 100, 0, 0)"));
+        db.exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (3, 3002001)"));
+        auto till = store.connectAgain();
+        SaleRules::Ticket ticket;
+        ticket.operatorName = QStringLiteral("收银员");
+        ticket.lines << SaleRules::Line{3002001, QStringLiteral("雨伞"), QStringLiteral("把"), 10, 1, 1, Money::fromCents(1000)};
+        QStringList failures;
+        int posted = 0;
+        ConnectionWithPauses run(db, [&] {
+            try {
+                const auto p = SaleRules::post(*till, ticket, QDateTime(kDay.addDays(1), QTime(10, 0)));
+                if (p.outcome == SaleRules::Posted::Outcome::Stored)
+                    ++posted;
+                else
+                    failures << QStringLiteral("refused: %1").arg(int(p.outcome));
+            } catch (const DbError& e) {
+                failures << e.text();
+            }
+        });
+
+        const std::vector<MerchantDay> days = loadDay(run, kDay);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        QVERIFY(posted >= 3); // before each statement, and within the day's lines
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM list WHERE merchandise_id = 3002001")).scalar().toInt(),
+                 posted);
+        QCOMPARE(int(days.size()), 3); // the next day's tickets are not the day's
+        QCOMPARE(int(days[0].lines.size()), 5);
     }
 
     void eachMerchantGetsHisOwnMail_data()

@@ -1,4 +1,5 @@
 #include "app/tform_main.h"
+#include "data/identifiers.h"
 #include "data/inifile.h"
 #include "data/programfolder.h"
 #include "mail/daylines.h"
@@ -26,8 +27,8 @@ void fill(Db& db)
                            "(2, '李四', 'li@example.com'), (3, '赵六', '')"));
     db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\") VALUES (1001001, '牙刷'), (2001001, '钢笔'), (3001001, '书')"));
     db.exec(QStringLiteral("INSERT INTO ss (client_id, merchandise_id) VALUES (1, 1001001), (2, 2001001), (3, 3001001)"));
-    const qint64 today = qint64(dateNumber(QDate::currentDate())) * 10000;
-    const qint64 yesterday = qint64(dateNumber(QDate::currentDate().addDays(-1))) * 10000;
+    const qint64 today = qint64(Ids::dateNumber(QDate::currentDate())) * 10000;
+    const qint64 yesterday = qint64(Ids::dateNumber(QDate::currentDate().addDays(-1))) * 10000;
     const QString ins = QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, discount) VALUES (?, ?, ?, ?, 1)");
     db.exec(ins, {today + 1, 1, 1001001, 2});
     db.exec(ins, {today + 1, 2, 2001001, 1});

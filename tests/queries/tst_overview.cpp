@@ -93,12 +93,10 @@ struct Stored {
 class TestOverview : public QObject {
     Q_OBJECT
 private slots:
-    void ticketRanges()
+    void dayOfATicket()
     {
-        QCOMPARE(Overview::firstTicket(QDate(2024, 9, 30)), 2409300001);
-        QCOMPARE(Overview::lastTicket(QDate(2024, 9, 30)), 2409309999);
-        QCOMPARE(Overview::firstTicket(QDate(2005, 1, 2)), 501020001); // stored without the leading zero
-        QCOMPARE(Overview::dayOf(501029999), QDate(2005, 1, 2));
+        QCOMPARE(Overview::dayOf(501029999), QDate(2005, 1, 2)); // stored without the leading zero
+        QCOMPARE(Overview::dayOf(2409300001), QDate(2024, 9, 30));
     }
 
     void dayFiguresAreTheStoredLinesSums_data()
