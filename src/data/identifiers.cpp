@@ -23,3 +23,5 @@ QString Ids::ticketDayText(qint64 ticket)
 }
 
 qint64 Ids::firstTicketOf(const QDate& day) { return qint64(dateNumber(day)) * 10000 + 1; }
+
+Ids::GoodsRange Ids::goodsOfGrid(qint64 grid) { return {merchandiseNumber(grid, 1), merchandiseNumber(grid, 998)}; }

@@ -12,4 +12,12 @@ int dateNumber(const QDate& day);                   // yymmdd as a number: 2008-
 int ticketDateNumber(qint64 ticket);                // ticket / 10000, truncated
 QString ticketDayText(qint64 ticket);               // 901150001 -> "090115": the ticket's yymmdd
 qint64 firstTicketOf(const QDate& day);             // yymmdd0001
+
+// The goods numbers of a grid, grid * 1000 + 1 to grid * 1000 + 998: every
+// query of a grid's goods takes its range from here.
+struct GoodsRange {
+    qint64 first = 0;
+    qint64 last = 0;
+};
+GoodsRange goodsOfGrid(qint64 grid);
 }
