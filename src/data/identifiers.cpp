@@ -26,3 +26,5 @@ qint64 Ids::firstTicketOf(const QDate& day) { return qint64(dateNumber(day)) * 1
 qint64 Ids::lastTicketOf(const QDate& day) { return qint64(dateNumber(day)) * 10000 + kMaxSerial; }
 
 Ids::TicketRange Ids::ticketRange(const QDate& from, const QDate& to) { return {firstTicketOf(from), lastTicketOf(to)}; }
+
+Ids::GoodsRange Ids::goodsOfGrid(qint64 grid) { return {merchandiseNumber(grid, 1), merchandiseNumber(grid, 998)}; }

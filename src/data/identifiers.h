@@ -24,4 +24,12 @@ struct TicketRange {
 };
 // The tickets of the days from..to, both included (empty when from > to).
 TicketRange ticketRange(const QDate& from, const QDate& to);
+
+// The goods numbers of a grid, grid * 1000 + 1 to grid * 1000 + 998: every
+// query of a grid's goods takes its range from here.
+struct GoodsRange {
+    qint64 first = 0;
+    qint64 last = 0;
+};
+GoodsRange goodsOfGrid(qint64 grid);
 }

@@ -23,8 +23,7 @@ std::optional<qint64> GoodsRules::leaseHolder(Db& db, qint64 grid)
 
 std::optional<qint64> GoodsRules::firstFreeNumber(Db& db, qint64 grid)
 {
-    const qint64 first = Ids::merchandiseNumber(grid, 1);
-    const qint64 last = Ids::merchandiseNumber(grid, kLastSerial);
+    const auto [first, last] = Ids::goodsOfGrid(grid);
     // Either the block's first number is free, or the smallest number right
     // after a used one is.
     const ResultSet r = db.query(QStringLiteral(

@@ -9,8 +9,6 @@
 // k from 1 to 998, so a number divided by 1000 gives its grid; the smallest
 // free k is used, and a number freed by a deletion is used again.
 namespace GoodsRules {
-constexpr int kLastSerial = 998;
-
 // The grids `merchant` leases, by number.
 QList<qint64> leasedGrids(Db& db, qint64 merchant);
 // The merchant holding the lease of `grid`; nothing when no lease holds it.

@@ -1,4 +1,5 @@
 #include "grids/gridedit.h"
+#include "data/identifiers.h"
 #include "merchants/hirerules.h"
 #include "merchants/leaselocks.h"
 #include <QLocale>
@@ -84,9 +85,10 @@ Deleted deleteGrid(Db& db, qint64 id)
     const ResultSet grid = db.query(QStringLiteral("SELECT state FROM grid WHERE id = ?") + Locks::forUpdate(db), {id});
     if (grid.isEmpty() || grid.text(0, QStringLiteral("state")) == HireRules::rentedState())
         return Deleted::Refused;
+    const auto [first, last] = Ids::goodsOfGrid(id);
     if (anyRow(db, QStringLiteral("SELECT grid_id FROM hire WHERE grid_id = ?"), {id})
         || anyRow(db, QStringLiteral("SELECT grid_id FROM gm WHERE grid_id = ?"), {id})
-        || anyRow(db, QStringLiteral("SELECT id FROM merchandise WHERE id > ? AND id < ?"), {id * 1000, id * 1000 + 999}))
+        || anyRow(db, QStringLiteral("SELECT id FROM merchandise WHERE id BETWEEN ? AND ?"), {first, last}))
         return Deleted::Refused;
     db.exec(QStringLiteral("DELETE FROM grid WHERE id = ?"), {id});
     t.commit();

@@ -1,5 +1,7 @@
 #include "mail/mailpassword.h"
 #include "data/inifile.h"
+#include "data/programfolder.h"
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -40,12 +42,26 @@ QString keyringError(const QString& detail)
         .arg(detail, QString::fromLatin1(MailPassword::FileVariable));
 }
 
+// The shop folder is what gets copied whole to another machine or handed
+// over for support; a password file in it would go along.
+bool insideShopFolder(const QString& path)
+{
+    const QString folder = QDir(ProgramFolder::path()).canonicalPath();
+    const QString file = QFileInfo(path).canonicalFilePath(); // links followed
+    if (folder.isEmpty() || file.isEmpty())
+        return false;
+    return file.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
 MailPassword::Found fromFile(const QString& path)
 {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0)
         return {{}, QStringLiteral("密码文件 %1 无法读取").arg(path)};
+    if (insideShopFolder(path))
+        return {{}, QStringLiteral("密码文件 %1 不能放在程序文件夹 %2 之内, 请把它移到程序文件夹以外")
+                        .arg(path, QDir::toNativeSeparators(ProgramFolder::path()))};
     if (st.st_uid != ::getuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return {{}, QStringLiteral("密码文件 %1 必须属于当前用户, 且同组和其他用户不可读写 (chmod 600)").arg(path)};
     QFile f(path);

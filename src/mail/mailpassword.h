@@ -15,9 +15,10 @@ struct Found {
     QString error;    // why the password file was refused; then nothing is sent
 };
 
-// The password file when the variable names one (it must be the user's own
-// and unreadable by group and others), else the keyring, else the clear "pw"
-// of an older skin.ini, which then moves into the keyring when one is there.
+// The password file when the variable names one (it must lie outside the
+// program folder, be the user's own and unreadable by group and others), else
+// the keyring, else the clear "pw" of an older skin.ini, which then moves into
+// the keyring when one is there.
 Found read(const MailSettings& settings);
 
 // Stores the password under `address` and removes the entry of a replaced

@@ -1,3 +1,4 @@
+#include "data/identifiers.h"
 #include "merchants/hirerules.h"
 #include "merchants/leaselocks.h"
 #include "merchants/leaserules.h"
@@ -16,10 +17,11 @@ constexpr GoodsLink kAll[] = {
 
 bool rangeInUse(Db& db, qint64 grid)
 {
+    const auto [first, last] = Ids::goodsOfGrid(grid);
     for (const GoodsLink& g : kAll) {
         const ResultSet r = db.query(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 BETWEEN ? AND ?")
                                          .arg(QLatin1String(g.table), QLatin1String(g.column)),
-                                     {firstGoods(grid), lastGoods(grid)});
+                                     {first, last});
         if (r.scalar().toLongLong() > 0)
             return true;
     }
@@ -62,7 +64,8 @@ void moveItem(Db& db, qint64 old, qint64 now, qint64 grid)
 Result moveLease(Db& db, const Move& m)
 {
     Transaction t(db);
-    Locks::lockGoods(db, firstGoods(m.from), lastGoods(m.from));
+    const auto [first, last] = Ids::goodsOfGrid(m.from);
+    Locks::lockGoods(db, first, last);
     const Result check = checkMove(db, m);
     if (check != Result::Done)
         return check;
@@ -73,13 +76,13 @@ Result moveLease(Db& db, const Move& m)
     if (db.changedRows() != 1)
         return Result::GridRented;
     const ResultSet goods = db.query(QStringLiteral("SELECT id FROM merchandise WHERE id BETWEEN ? AND ? ORDER BY id"),
-                                     {firstGoods(m.from), lastGoods(m.from)});
+                                     {first, last});
     for (int e = 0; e < goods.rowCount(); ++e)
-        moveItem(db, goods.integer(e, 0), m.to * 1000 + e + 1, m.to);
+        moveItem(db, goods.integer(e, 0), Ids::merchandiseNumber(m.to, e + 1), m.to);
     // What is left of the old range had no goods row: it leaves with them.
     for (const GoodsLink& g : kAll)
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 BETWEEN ? AND ?").arg(QLatin1String(g.table), QLatin1String(g.column)),
-                {firstGoods(m.from), lastGoods(m.from)});
+                {first, last});
     db.exec(QStringLiteral("UPDATE hire SET grid_id = ?, rent = coalesce(rent, 0) + ?, payed = ? WHERE grid_id = ?"),
             {m.to, *readRent(m.rent), m.paid ? QStringLiteral("是") : QStringLiteral("否"), m.from});
     db.exec(QStringLiteral("UPDATE grid SET state = ? WHERE id = ?"), {HireRules::vacantState(), m.from});

@@ -95,7 +95,4 @@ Result renewLease(Db& db, const Renewal& r)
     return WriteOnce::tryOnce(db, r.identity, [&] { return renewOnce(db, r); }, [] { return Result::Done; });
 }
 
-qint64 firstGoods(qint64 grid) { return grid * 1000 + 1; }
-qint64 lastGoods(qint64 grid) { return grid * 1000 + 998; }
-
 } // namespace LeaseRules

@@ -60,10 +60,6 @@ struct Renewal {
 };
 Result renewLease(Db& db, const Renewal& r);
 
-// The goods of grid g are numbered g*1000+1 to g*1000+998.
-qint64 firstGoods(qint64 grid);
-qint64 lastGoods(qint64 grid);
-
 // The sales of the grid's goods since the last settlement (stored sum total).
 Money unsettledAmount(Db& db, qint64 grid);
 

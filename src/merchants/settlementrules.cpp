@@ -1,3 +1,4 @@
+#include "data/identifiers.h"
 #include "merchants/hirerules.h"
 #include "merchants/leaselocks.h"
 #include "merchants/leaserules.h"
@@ -25,9 +26,10 @@ constexpr GoodsTable kGoodsTables[] = {
 
 Money unsettledAmount(Db& db, qint64 grid)
 {
+    const auto [first, last] = Ids::goodsOfGrid(grid);
     const ResultSet r = db.query(QStringLiteral("SELECT coalesce(sum(coalesce(\"sum\", 0)), 0) FROM merchandise"
                                                 " WHERE id BETWEEN ? AND ?"),
-                                 {firstGoods(grid), lastGoods(grid)});
+                                 {first, last});
     return Money::fromDouble(r.scalar().toDouble());
 }
 
@@ -37,12 +39,13 @@ Result settle(Db& db, qint64 grid)
     const Result check = checkPaidLease(db, grid);
     if (check != Result::Done)
         return check;
+    const auto [first, last] = Ids::goodsOfGrid(grid);
     // One statement over the stored counters: a ticket posted meanwhile is
     // either wholly in this period or wholly in the next. Empty counters are 0.
     db.exec(QStringLiteral("UPDATE merchandise SET allsale = coalesce(allsale, 0) + coalesce(sale, 0),"
                            " allsum = coalesce(allsum, 0) + coalesce(\"sum\", 0), sale = 0, \"sum\" = 0"
                            " WHERE id BETWEEN ? AND ?"),
-            {firstGoods(grid), lastGoods(grid)});
+            {first, last});
     t.commit();
     return Result::Done;
 }
@@ -53,13 +56,14 @@ Result endLease(Db& db, qint64 grid, Money unsettled)
     const Result check = checkPaidLease(db, grid);
     if (check != Result::Done)
         return check;
-    Locks::lockGoods(db, firstGoods(grid), lastGoods(grid));
+    const auto [first, last] = Ids::goodsOfGrid(grid);
+    Locks::lockGoods(db, first, last);
     if (unsettledAmount(db, grid) != unsettled)
         return Result::ChangedMeanwhile;
     for (const GoodsTable& g : kGoodsTables)
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 BETWEEN ? AND ?")
                     .arg(QLatin1String(g.table), QLatin1String(g.column)),
-                {firstGoods(grid), lastGoods(grid)});
+                {first, last});
     db.exec(QStringLiteral("DELETE FROM hire WHERE grid_id = ?"), {grid});
     db.exec(QStringLiteral("DELETE FROM tempsale"));
     db.exec(QStringLiteral("UPDATE grid SET state = ? WHERE id = ?"), {HireRules::vacantState(), grid});

@@ -1,7 +1,6 @@
 #include "merchants/statement.h"
 #include "cashier/salerules.h"
 #include "data/identifiers.h"
-#include "merchants/leaserules.h"
 
 namespace Statement {
 
@@ -25,8 +24,8 @@ GridPart gridPart(Db& db, qint64 grid, const Ids::TicketRange& tickets)
 {
     GridPart g;
     g.grid = grid;
-    const ResultSet r =
-        db.query(kLines, {tickets.first, tickets.last, LeaseRules::firstGoods(grid), LeaseRules::lastGoods(grid)});
+    const Ids::GoodsRange goods = Ids::goodsOfGrid(grid);
+    const ResultSet r = db.query(kLines, {tickets.first, tickets.last, goods.first, goods.last});
     for (int i = 0; i < r.rowCount(); ++i) {
         Line l;
         l.ticket = r.integer(i, 0);
@@ -100,7 +99,8 @@ std::optional<Sheet> load(Db& db, qint64 merchant, const QDate& from, const QDat
         s.quantity += g.quantity;
         s.amount = s.amount + g.amount;
         s.grids.push_back(std::move(g));
-        const ResultSet c = db.query(kCounters, {LeaseRules::firstGoods(grid), LeaseRules::lastGoods(grid)});
+        const Ids::GoodsRange goods = Ids::goodsOfGrid(grid);
+        const ResultSet c = db.query(kCounters, {goods.first, goods.last});
         s.settled = s.settled + Money::fromDouble(c.number(0, 0));
         s.unsettled = s.unsettled + Money::fromDouble(c.number(0, 1));
     }

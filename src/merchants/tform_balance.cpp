@@ -1,4 +1,5 @@
 #include "merchants/tform_balance.h"
+#include "data/identifiers.h"
 #include "data/tform_dm.h"
 #include "merchants/hirerules.h"
 #include "merchants/leaserules.h"
@@ -145,9 +146,9 @@ bool TForm_balance::loadGrids(const QString& sql, const QVariantList& params)
 void TForm_balance::loadGoods(qint64 grid)
 {
     Dataset& goods = TForm_DM::instance()->dataset(kGoods);
+    const auto [first, last] = Ids::goodsOfGrid(grid);
     try {
-        goods.setSql(QStringLiteral("SELECT * FROM merchandise WHERE id BETWEEN ? AND ? ORDER BY id"),
-                     {LeaseRules::firstGoods(grid), LeaseRules::lastGoods(grid)});
+        goods.setSql(QStringLiteral("SELECT * FROM merchandise WHERE id BETWEEN ? AND ? ORDER BY id"), {first, last});
         goods.open(db());
     } catch (const DbError& e) {
         Dialogs::get().engineError(e.text());

@@ -353,30 +353,42 @@ void TForm_updatehire::lookUpMove()
 
 void TForm_updatehire::rowClicked(const QModelIndex& index)
 {
+    // The grid and merchant boxes set below run lookups that reload this
+    // list with one merchant's leases, so the row gives its grid first and
+    // the lease is read once, by that grid, before any box is set.
     const Dataset& leases = DBGrid1->dataset();
+    if (index.row() < 0 || index.row() >= leases.rowCount())
+        return;
     const ResultSet& r = leases.rows();
     const int row = leases.rowAt(index.row());
-    const bool paid = r.text(row, QStringLiteral("payed")).trimmed() == QStringLiteral("是");
-    for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox4})
-        c->setChecked(paid);
     const QString grid = r.displayText(row, r.columnIndex(QStringLiteral("grid_id")));
+    std::optional<LeaseRules::LeaseState> lease;
+    try {
+        lease = LeaseRules::leaseOf(db(), grid.toLongLong());
+    } catch (const DbError& e) {
+        return Dialogs::get().engineError(e.text());
+    }
+    if (!lease) // ended elsewhere since the list was read
+        return Dialogs::get().info(kNoLease);
+
+    for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox4})
+        c->setChecked(lease->paid);
     for (QLineEdit* e : {Edit3, Edit8, Edit16})
         e->setText(grid);
-    Edit4->setText(shortestNumber(r.number(row, QStringLiteral("rent"))));
-    const QDate start = r.date(row, QStringLiteral("in_date"));
-    const QDate end = r.date(row, QStringLiteral("out_date"));
-    if (start.isValid()) {
-        DateTimePicker1->setDate(start);
-        DateTimePicker7->setDate(start);
+    Edit4->setText(shortestNumber(lease->rent));
+    if (lease->start.isValid()) {
+        DateTimePicker1->setDate(lease->start);
+        DateTimePicker7->setDate(lease->start);
     }
-    if (end.isValid()) {
+    if (lease->end.isValid()) {
         for (QDateEdit* d : {DateTimePicker2, DateTimePicker4, DateTimePicker8})
-            d->setDate(end);
+            d->setDate(lease->end);
     }
-    if (!r.isNull(row, QStringLiteral("client_id"))) {
-        Edit1->setText(fiveDigits(r.integer(row, QStringLiteral("client_id"))));
+    if (lease->merchant > 0) { // merchant numbers start at 1
+        Edit1->setText(fiveDigits(lease->merchant));
         Edit5->setText(Edit1->text());
     }
+    m_changeFrom = lease;
 }
 
 // The message of a refusal; true when the operation was done.

@@ -211,11 +211,14 @@ void ConditionStrip::clear()
     m_rows[0].field->setFocus();
 }
 
-void ConditionStrip::resetChain()
+void ConditionStrip::resetChain() { m_chain = baseChain(); }
+
+QList<Cond::Clause> ConditionStrip::baseChain() const
 {
-    m_chain.clear();
+    QList<Cond::Clause> chain;
     if (!m_setup.filter.isEmpty())
-        m_chain << Cond::Clause{m_setup.filter, m_setup.filterParams};
+        chain << Cond::Clause{m_setup.filter, m_setup.filterParams};
+    return chain;
 }
 
 QString ConditionStrip::conditionLine() const
@@ -293,13 +296,13 @@ void ConditionStrip::fail(const QString& engineText)
         Dialogs::get().info(m_setup.failure);
 }
 
-bool ConditionStrip::run()
-{
-    resetChain();
-    return refine();
-}
+// A query refused by the checks leaves the chain as it was: the next
+// refinement still narrows the list shown.
+bool ConditionStrip::run() { return query(baseChain()); }
 
-bool ConditionStrip::refine()
+bool ConditionStrip::refine() { return query(m_chain); }
+
+bool ConditionStrip::query(QList<Cond::Clause> where)
 {
     const int rows = twoConditions() ? 2 : 1;
     for (int r = 0; r < rows; ++r)
@@ -308,7 +311,6 @@ bool ConditionStrip::refine()
     for (int r = 0; r < rows; ++r)
         if (!likeAllowed(r))
             return false;
-    QList<Cond::Clause> where = m_chain;
     for (int r = 0; r < rows; ++r) {
         const int i = m_rows[size_t(r)].field->currentIndex();
         if (i < 0 || i >= m_setup.fields.size()) { // the empty item of a numbered list

@@ -100,6 +100,9 @@ private:
     bool check(int row);
     bool likeAllowed(int row);
     Cond::Condition condition(int row) const;
+    QList<Cond::Clause> baseChain() const;
+    // Checks the boxes and runs `where` narrowed by their condition.
+    bool query(QList<Cond::Clause> where);
     bool execute(const QList<Cond::Clause>& where);
     void fail(const QString& engineText);
 

@@ -1,4 +1,5 @@
 #include "queries/tform_clientinfo.h"
+#include "data/identifiers.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "queries/conditionstrip.h"
@@ -297,9 +298,8 @@ void TForm_clientinfo::leaseClicked(int viewRow)
     const QVariant merchant = d.rows().value(row, QStringLiteral("client_id"));
     if (merchant.isNull())
         return;
-    const qint64 grid = d.rows().integer(row, QStringLiteral("grid_id"));
-    openRelated(kGoods, QStringLiteral("SELECT * FROM merchandise WHERE id > ? AND id < ? ORDER BY id"),
-                {grid * 1000, grid * 1000 + 999});
+    const auto [first, last] = Ids::goodsOfGrid(d.rows().integer(row, QStringLiteral("grid_id")));
+    openRelated(kGoods, QStringLiteral("SELECT * FROM merchandise WHERE id BETWEEN ? AND ? ORDER BY id"), {first, last});
     openRelated(kClient, QStringLiteral("SELECT * FROM client WHERE id = ?"), {merchant});
 }
 
@@ -311,5 +311,5 @@ void TForm_clientinfo::goodsClicked(int viewRow)
         return;
     const QVariant id = d.rows().value(d.rowAt(viewRow), QStringLiteral("id"));
     if (!id.isNull())
-        openRelated(kHire, QStringLiteral("SELECT * FROM hire WHERE grid_id = ?"), {id.toLongLong() / 1000});
+        openRelated(kHire, QStringLiteral("SELECT * FROM hire WHERE grid_id = ?"), {Ids::gridOfMerchandise(id.toLongLong())});
 }

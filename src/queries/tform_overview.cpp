@@ -123,9 +123,9 @@ void TForm_overview::showPage()
     Edit_sold->setText(f.sold.text());
     Edit_returned->setText(f.returned.text());
     Edit_net->setText(f.net().text());
-    Button_expiry->setText(QStringLiteral("到期提示: %1").arg(m_page.counts.expiring));
-    Button_restock->setText(QStringLiteral("补货提示: %1").arg(m_page.counts.restock));
-    Button_vacant->setText(QStringLiteral("空铺查询: %1").arg(m_page.counts.vacant));
+    Form::setCaption(Button_expiry, QStringLiteral("到期提示: %1").arg(m_page.counts.expiring));
+    Form::setCaption(Button_restock, QStringLiteral("补货提示: %1").arg(m_page.counts.restock));
+    Form::setCaption(Button_vacant, QStringLiteral("空铺查询: %1").arg(m_page.counts.vacant));
     replaceChart(Chart_days, OverviewCharts::days(m_page.days));
     replaceChart(Chart_merchants, OverviewCharts::merchants(m_page.merchants));
 }

@@ -12,6 +12,12 @@ QPushButton* Form::button(QWidget* parent, const char* name, const QString& capt
     return b;
 }
 
+void Form::setCaption(QPushButton* button, const QString& caption)
+{
+    button->setText(caption);
+    button->setAccessibleName(caption);
+}
+
 void Form::hideTyping(QLineEdit* edit)
 {
     edit->setEchoMode(QLineEdit::Password);

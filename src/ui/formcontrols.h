@@ -14,6 +14,8 @@ namespace Form {
 // A button that never acts as the window's default button: Enter in a box
 // must never press a button behind the operator's back.
 QPushButton* button(QWidget* parent, const char* name, const QString& caption);
+// A new caption for such a button, announced by screen readers as shown.
+void setCaption(QPushButton* button, const QString& caption);
 
 // A password box: what is typed shows as "*".
 void hideTyping(QLineEdit* edit);

@@ -58,6 +58,30 @@ private slots:
         QCOMPARE(isValidEmail(address), valid);
     }
 
+    // A grid's goods are serials 1 to 998 of its block; each one's grid is
+    // its number / 1000, and no block reaches the next grid's.
+    void goodsOfGrid_data()
+    {
+        QTest::addColumn<qint64>("grid");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::newRow("first grid") << qint64(1001) << qint64(1001001) << qint64(1001998);
+        QTest::newRow("last four-digit grid") << qint64(9999) << qint64(9999001) << qint64(9999998);
+        QTest::newRow("five-digit grid") << qint64(12001) << qint64(12001001) << qint64(12001998);
+    }
+    void goodsOfGrid()
+    {
+        QFETCH(qint64, grid);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        const Ids::GoodsRange r = Ids::goodsOfGrid(grid);
+        QCOMPARE(r.first, first);
+        QCOMPARE(r.last, last);
+        QCOMPARE(Ids::gridOfMerchandise(r.first), grid);
+        QCOMPARE(Ids::gridOfMerchandise(r.last), grid);
+        QVERIFY(r.last < Ids::goodsOfGrid(grid + 1).first);
+    }
+
     void identifiers()
     {
         QCOMPARE(Ids::merchantText(7), QStringLiteral("00007"));

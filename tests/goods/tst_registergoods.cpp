@@ -1,4 +1,5 @@
 // tessella-test: both-backends
+#include "data/identifiers.h"
 #include "goods/goodsrules.h"
 #include "goods/tform_registergoods.h"
 #include "support/fakedialogs.h"
@@ -37,9 +38,10 @@ void fill(Db& db)
 void crowd(Db& db, int free)
 {
     Transaction t(db);
-    for (int k = 1; k <= GoodsRules::kLastSerial; ++k)
-        if (k != free)
-            db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\") VALUES (?, 'x')"), {1001000 + k});
+    const Ids::GoodsRange block = Ids::goodsOfGrid(1001);
+    for (qint64 n = block.first; n <= block.last; ++n)
+        if (n != 1001000 + free)
+            db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\") VALUES (?, 'x')"), {n});
     t.commit();
 }
 

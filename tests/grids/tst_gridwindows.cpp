@@ -374,6 +374,46 @@ private slots:
         VERIFY_DIALOGS(again);
     }
 
+    // A query the strip refuses before the engine leaves the list and its
+    // chain alone: "结果中查询" then narrows the list still shown.
+    void aRefusedQueryKeepsTheListToRefine_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("like on a number") << QStringLiteral("铺位价格") << QStringLiteral("like") << QStringLiteral("3%")
+                                          << int(K::Info) << QStringLiteral("在没有使用铺位规格来查询的时候，请不要用\"like\"!");
+        QTest::newRow("text in a number box") << QStringLiteral("铺位价格") << QStringLiteral(">=") << QStringLiteral("abc")
+                                              << int(K::EngineError) << QStringLiteral("*");
+    }
+    void aRefusedQueryKeepsTheListToRefine()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, op);
+        QFETCH(QString, value);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        TestStore store;
+        fill(store.db());
+        FakeDialogs fake;
+        VacantWindow w;
+        w.form.show();
+        w.strip.set(QStringLiteral("所在区域"), QStringLiteral("="), QStringLiteral("2"));
+        w.query->click();
+        const QStringList area2{"2001", "2002", "2004"};
+        QCOMPARE(column(w.grid, 0), area2);
+        w.strip.set(field, op, value);
+        fake.expect(K(kind), message);
+        w.query->click();
+        VERIFY_DIALOGS(fake);
+        QCOMPARE(column(w.grid, 0), area2);
+        w.strip.set(QStringLiteral("铺位价格"), QStringLiteral(">="), QStringLiteral("300"));
+        w.refine->click();
+        QCOMPARE(column(w.grid, 0), (QStringList{"2002", "2004"}));
+    }
+
     // Hostile text in every field of the three strips and in the day count:
     // taken as a value, nothing changes and no rented grid is listed as vacant.
     void hostileValues()

@@ -3,6 +3,7 @@
 #include "data/storeconfig.h"
 #include "support/smtptestserver.h"
 #include "support/testenv.h"
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,13 +19,13 @@ class TestMailCommand : public QObject {
         int code = -1;
         QString out, err;
     };
-    Run run(const QStringList& args)
+    Run run(const QStringList& args, const QString& passwordFile = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("TESSELLA_DB_BACKEND"));
         env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as under cron
-        env.insert(QStringLiteral("TESSELLA_MAIL_PASSWORD_FILE"), m_passwordFile);
+        env.insert(QStringLiteral("TESSELLA_MAIL_PASSWORD_FILE"), passwordFile.isEmpty() ? m_passwordFile : passwordFile);
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("TESSELLA_BINARY"), QStringList{QStringLiteral("--home"), m_home.path()} + args);
         if (!p.waitForFinished(120000))
@@ -89,6 +90,32 @@ private slots:
         r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")});
         QCOMPARE(r.code, 2);
         QCOMPARE(server.messages().size(), 2);
+    }
+
+    // A password file inside the program folder would travel with it: refused
+    // like one others can read, however it is named, and nothing is sent.
+    void aPasswordFileInTheProgramFolderIsRefused()
+    {
+        SmtpTestServer server(QStringLiteral("starttls"));
+        QVERIFY(server.ready());
+        useServer(server);
+        QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("private")));
+        const QString inside = m_home.filePath(QStringLiteral("private/mailpw"));
+        QFile f(inside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("secret\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QTemporaryDir elsewhere;
+        const QString link = elsewhere.filePath(QStringLiteral("mailpw"));
+        QVERIFY(QFile::link(inside, link));
+        const QString dotted = m_home.filePath(QStringLiteral("../") + QFileInfo(m_home.path()).fileName() + QStringLiteral("/private/mailpw"));
+        for (const QString& named : {inside, dotted, link}) {
+            const Run r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")}, named);
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QStringLiteral("程序文件夹")), qPrintable(r.err));
+        }
+        QCOMPARE(server.messages().size(), 0);
     }
 
     void oneFailingMerchant()

@@ -29,6 +29,14 @@ struct Window {
     ResultGrid* list = W::find<ResultGrid>(&form, "DBGrid1");
     QComboBox* newGrid = W::find<QComboBox>(&form, "ComboBox1");
 
+    // A person's click on a row of the lease list.
+    void clickRow(int row)
+    {
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
     QStringList listedGrids() const
     {
         QStringList out;
@@ -88,6 +96,56 @@ private slots:
         w.edit("Edit8")->setText(QStringLiteral("2999"));
         QVERIFY(w.edit("Edit5")->text().isEmpty());
         VERIFY_DIALOGS(fake);
+    }
+
+    // Merchant 3 holds 1002 and 1003, listed below merchant 7's 1001. A click
+    // reloads the list with 3's leases alone, where each sits one row higher:
+    // the boxes must still show the lease clicked, and 修改 store it unchanged.
+    void rowClickShowsTheClickedLease()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        const QDate start3(2026, 2, 1), end3(2026, 6, 30);
+        db.exec(QStringLiteral("UPDATE hire SET client_id = 7 WHERE grid_id = 1001"));
+        db.exec(QStringLiteral("UPDATE hire SET client_id = 3, rent = 450, payed = '是', in_date = ?, out_date = ?"
+                               " WHERE grid_id = 1003"),
+                {start3, end3});
+        const QString allLeases = QStringLiteral("SELECT * FROM hire ORDER BY grid_id");
+        const QStringList before = rows(db, allLeases);
+
+        struct Case {
+            int row;
+            const char* grid;
+            const char* rent;
+            bool paid;
+            QDate start, end;
+        };
+        const Case cases[] = {{1, "1002", "300", false, kStart, kEnd},
+                              {2, "1003", "450", true, start3, end3}}; // past the reloaded list's end
+        FakeDialogs fake;
+        for (const Case& c : cases) {
+            Window w;
+            w.form.show(); // every lease listed
+            w.clickRow(c.row);
+            QCOMPARE(w.listedGrids(), (QStringList{QStringLiteral("1002"), QStringLiteral("1003")}));
+            for (const char* box : {"Edit3", "Edit8", "Edit16"})
+                QCOMPARE(w.edit(box)->text(), QLatin1String(c.grid));
+            QCOMPARE(w.edit("Edit1")->text(), QStringLiteral("00003"));
+            QCOMPARE(w.edit("Edit4")->text(), QLatin1String(c.rent));
+            for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox4"})
+                QCOMPARE(w.check(box)->isChecked(), c.paid);
+            for (const char* d : {"DateTimePicker1", "DateTimePicker7"})
+                QCOMPARE(w.date(d)->date(), c.start);
+            for (const char* d : {"DateTimePicker2", "DateTimePicker4", "DateTimePicker8"})
+                QCOMPARE(w.date(d)->date(), c.end);
+
+            fake.expect(K::Question, QStringLiteral("确定要修改该商家的铺位信息吗?"), true, kSystem);
+            fake.expect(K::Info, QStringLiteral("修改成功!"));
+            w.button("BitBtn1")->click();
+            VERIFY_DIALOGS(fake);
+            QCOMPARE(rows(db, allLeases), before);
+        }
     }
 
     void changeAndRenew()

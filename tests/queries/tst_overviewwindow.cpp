@@ -10,6 +10,7 @@
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
+#include <QAccessible>
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -87,6 +88,13 @@ private slots:
         QCOMPARE(w.text("Edit_returned"), QStringLiteral("15.00"));
         QCOMPARE(w.text("Edit_net"), f.net().text());
         QCOMPARE(W::find<QPushButton>(&w.form, "Button_restock")->text(), QStringLiteral("补货提示: 1"));
+        // A screen reader hears each count too, not the bare caption.
+        for (const char* name : {"Button_expiry", "Button_restock", "Button_vacant"}) {
+            QPushButton* b = W::find<QPushButton>(&w.form, name);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), b->text());
+        }
 
         const QStringList days = categories(w.days);
         QCOMPARE(days.size(), 30);
