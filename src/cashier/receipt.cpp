@@ -12,8 +12,7 @@ namespace {
 constexpr double kMmPerLine = 4;
 // The roll's 7 pt text gets smaller by quarter points, down to 6 pt (still
 // clear on a receipt printer), before a goods name is let wrap.
-constexpr double kSmallestScale = 6.0 / 7;
-constexpr double kScaleStep = 0.25 / 7;
+constexpr double kBodyPt = 7, kSmallestPt = 6, kStepPt = 0.25;
 const QString kNameField = QStringLiteral("name");
 
 using Style = ReportText::Style;
@@ -25,14 +24,20 @@ struct Fit {
     std::vector<double> widths; // dots, by column
 };
 
+// The share of the width a text needs to stay on one line.
+double needed(const TextMeasure& m, const QString& text, Style style)
+{
+    // A dot to spare: the engine's share of the width may round below it.
+    return m.width(text, style) + 2 * ReportUnits::textPad(true) + 1;
+}
+
 // The width a column needs for its caption and its longest text on one line.
 double columnWidth(const ReportColumn& column, const ResultSet& rows, const TextMeasure& m)
 {
-    double w = m.width(column.caption, Style::Bold);
+    double w = needed(m, column.caption, Style::Bold);
     for (int r = 0; r < rows.rowCount(); ++r)
-        w = std::max(w, m.width(rows.text(r, column.field), column.bold ? Style::Bold : Style::Body));
-    // A dot to spare: the engine's share of the width may round below it.
-    return w + 2 * ReportUnits::textPad(true) + 1;
+        w = std::max(w, needed(m, rows.text(r, column.field), column.bold ? Style::Bold : Style::Body));
+    return w;
 }
 
 // Every column but the name is as wide as its caption or its longest text,
@@ -40,16 +45,16 @@ double columnWidth(const ReportColumn& column, const ResultSet& rows, const Text
 // name does not fit, the text gets smaller; at the smallest size it wraps.
 Fit fitColumns(const ReportLayout& layout, const ResultSet& rows, double width)
 {
-    for (double scale = 1;; scale -= kScaleStep) {
-        const TextMeasure m(true, scale);
-        Fit fit{scale, {}};
+    for (double pt = kBodyPt;; pt -= kStepPt) {
+        const TextMeasure m(true, pt / kBodyPt);
+        Fit fit{pt / kBodyPt, {}};
         double others = 0, name = 0;
         for (const ReportColumn& c : layout.columns) {
             fit.widths.push_back(columnWidth(c, rows, m));
             (c.field == kNameField ? name : others) += fit.widths.back();
         }
-        if (others + name <= width || scale - kScaleStep < kSmallestScale - 1e-9) {
-            const double least = m.width(QStringLiteral("名"), Style::Body) + 2 * ReportUnits::textPad(true);
+        if (others + name <= width || pt <= kSmallestPt) {
+            const double least = needed(m, QStringLiteral("名"), Style::Body);
             for (size_t c = 0; c < layout.columns.size(); ++c) {
                 if (layout.columns[c].field == kNameField)
                     fit.widths[c] = std::max(width - others, least);
@@ -70,7 +75,7 @@ std::vector<ReportLine> stacked(const std::vector<ReportLine>& band, const Repor
     std::vector<ReportLine> out;
     for (const ReportLine& line : band) {
         const bool fits = std::all_of(line.begin(), line.end(), [&](const ReportText& t) {
-            return m.width(printed(t, values), t.style) + 2 * ReportUnits::textPad(true) <= (t.to - t.from) * width;
+            return needed(m, printed(t, values), t.style) <= (t.to - t.from) * width;
         });
         if (fits) {
             out.push_back(line);
