@@ -20,7 +20,8 @@ struct Ticket {
     Money due() const; // the sum of the lines' subtotals
 };
 
-// Rows with the receipt layout's columns (id, name, price, amount, discount, xj).
+// Rows with the receipt layout's columns (id, name, price, amount, discount,
+// xj), as the texts printed.
 ResultSet rows(const Ticket& ticket);
 
 // Prints the receipt at once, without dialog. An empty text when it was

@@ -28,6 +28,7 @@ const QString kAboveStock = QStringLiteral("销售数量不能大于库存量，
 const QString kBadDiscount = QStringLiteral("你输入的折扣必须在0—1之间（例如0.9表示打九折）");
 const QString kTooLittle = QStringLiteral("收款应该不少于应付货款！");
 const QString kDayFull = QStringLiteral("今天的销售单编号已用完(9999张), 不能再开单!");
+const QString kNoGuider = QStringLiteral("无导购员");
 
 Db& db() { return TForm_DM::instance()->db(); }
 
@@ -45,6 +46,17 @@ std::optional<Money> money(const QString& text)
 {
     const auto n = number(text);
     return n ? Money::tryFromDouble(*n) : std::nullopt;
+}
+
+// 收款 is taken to the cent as typed: a third decimal is refused rather
+// than rounded away on the receipt.
+std::optional<Money> received(const QString& text)
+{
+    const QString t = text.trimmed();
+    const int point = t.indexOf(u'.');
+    if (point >= 0 && t.size() - point - 1 > 2)
+        return std::nullopt;
+    return money(t);
 }
 
 QLineEdit* labelled(QHBoxLayout* row, QWidget* parent, const char* name, const QString& label)
@@ -168,8 +180,19 @@ void TForm_sale::formShow()
 
 void TForm_sale::reject()
 {
+    if (!mayDropTicket())
+        return;
     reset(true);
     ShopWindow::reject();
+}
+
+// Lines entered and not paid are only thrown away when the cashier says so.
+bool TForm_sale::mayDropTicket()
+{
+    // The pay button is disabled once the ticket is stored.
+    const bool unpaid = BitBtn5->isEnabled() && !StringGrid1->isBlank();
+    return !unpaid
+        || Dialogs::get().question(QStringLiteral("系统提示"), QStringLiteral("当前销售单还没有付款,确定要放弃吗?"));
 }
 
 void TForm_sale::reset(bool closing)
@@ -184,7 +207,7 @@ void TForm_sale::reset(bool closing)
     StringGrid1->setLocked(false);
     BitBtn4->setEnabled(true);
     BitBtn5->setEnabled(true);
-    showTicketNumber();
+    showTicketNumber(closing);
     StringGrid1->clearLines();
     StringGrid1->setCurrentCell(0, Col::Id);
     if (closing)
@@ -193,13 +216,17 @@ void TForm_sale::reset(bool closing)
         Edit3->setFocus();
 }
 
-// The number shown is a proposal: posting takes the next free one.
-void TForm_sale::showTicketNumber()
+// The number shown is a proposal: posting takes the next free one. A day
+// whose numbers are all used says so as the ticket starts, not once it is
+// entered and paid.
+void TForm_sale::showTicketNumber(bool closing)
 {
     Edit1->clear();
     try {
         if (const auto n = SaleRules::nextTicketNumber(db(), now().date()))
             Edit1->setText(SaleRules::ticketText(*n));
+        else if (!closing)
+            say(kDayFull);
     } catch (const DbError&) {
         say(QStringLiteral("数据库连接失败!"));
     }
@@ -394,26 +421,46 @@ void TForm_sale::editRules(int line, int column)
     computeSubtotal(line);
 }
 
+// The ticket opens with the cursor here, so a scanner's first read lands
+// here too: a goods number that is no assistant's starts the ticket's lines.
 void TForm_sale::guiderEntered()
 {
     const QString id = Edit3->text().trimmed();
-    if (!id.isEmpty()) {
-        std::optional<QString> name;
-        try {
-            name = SaleLookups::guiderName(db(), id);
-        } catch (const DbError& e) {
-            return Dialogs::get().engineError(e.text());
-        }
-        if (!name) {
-            Edit3->clear();
-            Edit3->setFocus();
-            return say(QStringLiteral("该导购员不存在！"));
-        }
-        Label5->setText(*name);
-    } else {
-        Label5->setText(QStringLiteral("无导购员"));
+    if (id.isEmpty()) {
+        Label5->setText(kNoGuider);
+        return cursorToGrid(StringGrid1->lastLine(), Col::Id);
     }
-    cursorToGrid(StringGrid1->lastLine(), Col::Id);
+    try {
+        if (const auto name = SaleLookups::guiderName(db(), id)) {
+            Label5->setText(*name);
+            return cursorToGrid(StringGrid1->lastLine(), Col::Id);
+        }
+        bool isNumber = false;
+        const qint64 goods = id.toLongLong(&isNumber);
+        if (isNumber && SaleLookups::goodsById(db(), goods))
+            return takeAsGoods(id);
+    } catch (const DbError& e) {
+        return Dialogs::get().engineError(e.text());
+    }
+    Edit3->clear();
+    Edit3->setFocus();
+    say(QStringLiteral("该导购员不存在！"));
+}
+
+// The number goes to the empty last line (on a new ticket the first) as if
+// typed there and entered; the ticket has no assistant.
+void TForm_sale::takeAsGoods(const QString& number)
+{
+    Edit3->clear();
+    Label5->setText(kNoGuider);
+    TicketGrid* g = StringGrid1;
+    if (!g->text(g->lastLine(), Col::Id).trimmed().isEmpty())
+        g->appendLine();
+    const int line = g->lastLine();
+    g->setText(line, Col::Id, number);
+    g->setFocus();
+    g->setCurrentCell(line, Col::Id);
+    enterPressed(line, Col::Id);
 }
 
 void TForm_sale::deleteClick()
@@ -434,10 +481,10 @@ void TForm_sale::cursorToGrid(int line, int column)
 
 void TForm_sale::updateChange()
 {
-    const QString received = Edit2->text().trimmed();
-    if (received.isEmpty() || Edit7->text().trimmed().isEmpty() || received == QLatin1String("-"))
+    const QString text = Edit2->text().trimmed();
+    if (text.isEmpty() || Edit7->text().trimmed().isEmpty() || text == QLatin1String("-"))
         return;
-    const auto paid = money(received), due = money(Edit7->text());
+    const auto paid = received(text), due = money(Edit7->text());
     if (paid && due)
         Edit5->setText(SaleRules::change(*paid, *due).shortestText());
 }
@@ -458,7 +505,7 @@ void TForm_sale::receivedLeft()
 {
     if (Edit2->text().trimmed().isEmpty() || Edit7->text().trimmed().isEmpty())
         return;
-    const auto paid = money(Edit2->text()), due = money(Edit7->text());
+    const auto paid = received(Edit2->text()), due = money(Edit7->text());
     if (!paid || !due || *paid < *due)
         refuseReceived();
 }
@@ -536,7 +583,7 @@ bool TForm_sale::receivedEnough(const QList<SaleRules::Line>& lines)
     for (const SaleRules::Line& l : lines)
         due = due + l.subtotal;
     Edit7->setText(due.shortestText());
-    const auto paid = money(Edit2->text());
+    const auto paid = received(Edit2->text());
     if (!paid || *paid < due) {
         refuseReceived();
         return false;

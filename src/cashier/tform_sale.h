@@ -40,8 +40,9 @@ protected:
 
 private:
     void buildControls();
+    bool mayDropTicket();
     void reset(bool closing);
-    void showTicketNumber();
+    void showTicketNumber(bool closing);
 
     // Ticket entry
     void enterPressed(int line, int column);
@@ -56,6 +57,7 @@ private:
     void appendAndMoveOn(int line);
     void recomputeTotal();
     void guiderEntered();
+    void takeAsGoods(const QString& number);
     void deleteClick();
 
     // Payment

@@ -82,6 +82,16 @@ bool screened(int column, const QKeyEvent* key)
 
 bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
+// The next column that can be typed in, `step` columns at a time; -1 when none.
+int editableColumn(int column, int step)
+{
+    for (int c = column + step; c >= 0 && c < TicketGrid::ColumnCount; c += step) {
+        if (TicketGrid::editable(c))
+            return c;
+    }
+    return -1;
+}
+
 // Holds pasted or dropped text to the characters that may be typed.
 class CellValidator : public QValidator {
 public:
@@ -150,6 +160,11 @@ protected:
             const auto* key = static_cast<QKeyEvent*>(event);
             if (isEnter(key)) {
                 m_grid->enterIn(editor, cellOf(editor));
+                return true;
+            }
+            const QModelIndex to = m_grid->arrowTarget(editor, cellOf(editor), key->key());
+            if (to.isValid()) {
+                m_grid->moveOn(editor, cellOf(editor), to);
                 return true;
             }
             if (screened(cellOf(editor).column(), key))
@@ -250,6 +265,17 @@ QList<SaleRules::LineText> TicketGrid::lines() const
     return out;
 }
 
+bool TicketGrid::isBlank() const
+{
+    for (int l = 0; l < rowCount(); ++l) {
+        for (int c = Id; c < ColumnCount; ++c) {
+            if (!text(l, c).trimmed().isEmpty())
+                return false;
+        }
+    }
+    return true;
+}
+
 void TicketGrid::setLines(const QList<SaleRules::LineText>& lines)
 {
     clearLines();
@@ -338,6 +364,45 @@ void TicketGrid::enterIn(QLineEdit* editor, const QModelIndex& cell)
     if (open && !open->isHidden())
         closeEditor(open, QAbstractItemDelegate::NoHint);
     emit enterPressed(line, column);
+}
+
+// Where an arrow key leads from an open cell: Up and Down to the same column
+// of the line above or below, Left and Right to the neighbouring cell that
+// can be typed in once the caret is at the start or end of the text. Invalid
+// when the key stays in the cell.
+QModelIndex TicketGrid::arrowTarget(const QLineEdit* editor, const QModelIndex& cell, int key) const
+{
+    if (!cell.isValid())
+        return {};
+    const int line = cell.row(), column = cell.column();
+    switch (key) {
+    case Qt::Key_Up: return model()->index(line - 1, column);
+    case Qt::Key_Down: return model()->index(line + 1, column);
+    case Qt::Key_Left:
+        return editor->cursorPosition() == 0 ? model()->index(line, editableColumn(column, -1)) : QModelIndex();
+    case Qt::Key_Right:
+        return editor->cursorPosition() == editor->text().size() ? model()->index(line, editableColumn(column, 1))
+                                                                  : QModelIndex();
+    default: return {};
+    }
+}
+
+// A changed cell is left as Enter leaves it, with its column's checks. A value
+// the checks refuse is emptied and keeps the cursor; otherwise the cursor
+// goes on, the cell it reaches open with its text selected, so typing
+// replaces it.
+void TicketGrid::moveOn(QLineEdit* editor, const QModelIndex& cell, const QModelIndex& to)
+{
+    const int line = cell.row(), column = cell.column();
+    const bool changed = editor->isModified() && !editor->text().trimmed().isEmpty();
+    const QPersistentModelIndex target(to);
+    if (changed)
+        enterIn(editor, cell);
+    else
+        endEditing();
+    if ((changed && text(line, column).trimmed().isEmpty()) || !target.isValid())
+        return;
+    placeCursor(target.row(), target.column());
 }
 
 // The window's edit rules may change cells or show a message; a cell that

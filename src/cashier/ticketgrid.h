@@ -10,7 +10,9 @@ class TicketCellDelegate;
 // its key rule, applied to every key as it arrives, whether the cell is being
 // edited already or the key opens it (a barcode scanner types like a
 // keyboard). The grid keeps each cell's text in step with its editor, so the
-// window reads a line while it is being typed.
+// window reads a line while it is being typed. The arrow keys move from an
+// open cell to its neighbours, a changed cell checked on the way as Enter
+// checks it.
 class TicketGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     // One empty line.
     void clearLines();
     QList<SaleRules::LineText> lines() const;
+    // Nothing typed or looked up on any line.
+    bool isBlank() const;
     void setLines(const QList<SaleRules::LineText>& lines);
 
     // Puts the cursor in a cell; an editable cell is opened for typing and
@@ -60,6 +64,8 @@ private:
     void typed(const QModelIndex& cell, const QString& text);
     void finished(const QModelIndex& cell);
     void enterIn(QLineEdit* editor, const QModelIndex& cell);
+    QModelIndex arrowTarget(const QLineEdit* editor, const QModelIndex& cell, int key) const;
+    void moveOn(QLineEdit* editor, const QModelIndex& cell, const QModelIndex& to);
     void report(int line, int column);
     void numberLines();
 

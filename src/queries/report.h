@@ -154,6 +154,9 @@ struct ReportOptions {
     // width the roll is 58 mm wide.
     QSizeF pageMm;
     QMarginsF marginsMm;
+    // Narrow frame only: every text at this share of its size (a receipt
+    // makes its text smaller to keep each line whole).
+    double fontScale = 1;
     // The rows in print order (indexes into the result), e.g. a grid's sort;
     // empty prints the rows as the result holds them.
     std::vector<int> order;

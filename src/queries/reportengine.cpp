@@ -12,7 +12,7 @@ namespace {
 
 // Room between an element's text and the edges of its share of the width,
 // and above and below the lines of a band or row.
-double hPad(bool narrow) { return fromMm(narrow ? 0.4 : 0.8); }
+double hPad(bool narrow) { return textPad(narrow); }
 double vPad(bool narrow) { return fromMm(narrow ? 0.3 : 1.0); }
 
 QString withoutBreaks(QString s)
@@ -24,7 +24,8 @@ QString withoutBreaks(QString s)
 } // namespace
 
 Report::Impl::Impl(const ReportLayout& l, const ResultSet& r, ReportOptions o)
-    : layout(l), rows(r), options(std::move(o)), narrow(l.frame == ReportLayout::Frame::Narrow), measure(narrow)
+    : layout(l), rows(r), options(std::move(o)), narrow(l.frame == ReportLayout::Frame::Narrow),
+      measure(narrow, narrow ? options.fontScale : 1)
 {
     if (options.printTime.isNull())
         options.printTime = QDateTime::currentDateTime();
@@ -35,7 +36,7 @@ Report::Impl::Impl(const ReportLayout& l, const ResultSet& r, ReportOptions o)
         // Without a size from the window: the 58 mm roll the shop's printer
         // settings default to (the 48 mm design width cuts off numbers).
         const QSizeF size = options.pageMm.width() > 0 ? options.pageMm : QSizeF(58, 0);
-        pagePt = QSize(qRound(size.width() * 72 / 25.4), qRound(size.height() * 72 / 25.4));
+        pagePt = pagePoints(size);
         margins = QMarginsF(fromMm(options.marginsMm.left()), fromMm(options.marginsMm.top()),
                             fromMm(options.marginsMm.right()), fromMm(options.marginsMm.bottom()));
     } else {
@@ -263,7 +264,7 @@ void Report::Impl::paint(QPainter& p, int page) const
     p.save();
     p.scale(dpiX / Dpi, dpiY / Dpi);
     p.setPen(Qt::black);
-    const ReportFonts fonts(narrow, dpiY);
+    const ReportFonts fonts(narrow, dpiY, narrow ? options.fontScale : 1);
 
     double y = margins.top();
     y += paintBand(p, fonts, layout.pageHeader, layout.pageHeaderMm, y, page);

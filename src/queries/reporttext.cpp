@@ -14,11 +14,11 @@ QImage measuringDevice()
 
 } // namespace
 
-ReportFonts::ReportFonts(bool narrow, double deviceDpi)
+ReportFonts::ReportFonts(bool narrow, double deviceDpi, double sizeScale)
 {
     // Body, bold, italic and title sizes of the A4 and the roll-paper frame.
-    const double body = narrow ? 7 : 10;
-    const double title = narrow ? 8 : 14;
+    const double body = (narrow ? 7 : 10) * sizeScale;
+    const double title = (narrow ? 8 : 14) * sizeScale;
     const double scale = ReportUnits::Dpi / deviceDpi;
     for (QFont& f : fonts) {
         f = QFont(ReportFontFamily);
@@ -31,8 +31,8 @@ ReportFonts::ReportFonts(bool narrow, double deviceDpi)
     fonts[size_t(ReportText::Style::Title)].setPointSizeF(title * scale);
 }
 
-TextMeasure::TextMeasure(bool narrow)
-    : m_device(measuringDevice()), m_fonts(narrow, ReportUnits::Dpi)
+TextMeasure::TextMeasure(bool narrow, double scale)
+    : m_device(measuringDevice()), m_fonts(narrow, ReportUnits::Dpi, scale)
 {
     for (const QFont& f : m_fonts.fonts)
         m_metrics.emplace_back(f, &m_device);

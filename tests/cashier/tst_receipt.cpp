@@ -1,4 +1,5 @@
 // tessella-test: both-backends
+#include "cashier/receipt.h"
 #include "cashier/tform_sale.h"
 #include "data/printersettings.h"
 #include "data/programfolder.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -95,7 +97,58 @@ struct Sale {
     }
 };
 
+SaleRules::Line line(qint64 id, const QString& name, double price, double amount, double discount = 1)
+{
+    SaleRules::Line l;
+    l.merchandiseId = id;
+    l.name = name;
+    l.unit = QStringLiteral("个");
+    l.price = price;
+    l.amount = amount;
+    l.discount = discount;
+    l.subtotal = SaleRules::subtotal(price, amount, discount);
+    return l;
+}
+
+const QString kLongName = QStringLiteral("特级手工编织加厚纯棉超大号浴巾蓝白条纹款式礼盒装带挂钩三件套");
+
+// Every word on the paper, none over another.
+void onThePaper(const QList<PdfText::Word>& words, const QSizeF& mm)
+{
+    const QSizeF pt = mm * 72 / 25.4;
+    for (int i = 0; i < words.size(); ++i) {
+        const QRectF& b = words[i].box;
+        QVERIFY2(b.left() >= -0.5 && b.top() >= -0.5 && b.right() <= pt.width() + 0.5 && b.bottom() <= pt.height() + 0.5,
+                 qPrintable(words[i].text));
+        for (int j = i + 1; j < words.size(); ++j)
+            QVERIFY2(!b.adjusted(0.3, 0.3, -0.3, -0.3).intersects(words[j].box),
+                     qPrintable(words[i].text + QStringLiteral(" / ") + words[j].text));
+    }
+}
+
+const PdfText::Word* wordOf(const QList<PdfText::Word>& words, const QString& text)
+{
+    for (const PdfText::Word& w : words) {
+        if (w.text == text)
+            return &w;
+    }
+    return nullptr;
+}
+
+// The lines (tops, in points) that print pieces of `text`.
+QSet<int> linesOf(const QList<PdfText::Word>& words, const QString& text)
+{
+    QSet<int> tops;
+    for (const PdfText::Word& w : words) {
+        if (text.contains(w.text))
+            tops << qRound(w.box.top());
+    }
+    return tops;
+}
+
 // The money texts of a printed receipt, by label.
+QDateTime at(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(10, 30)); }
+
 QString printed(const QString& text, const QString& label)
 {
     const auto m = QRegularExpression(label + QStringLiteral(":\\s*(-?[\\d.]+)元")).match(text);
@@ -388,7 +441,7 @@ private slots:
         TestStore store;
         Db& db = store.db();
         fill(db);
-        const QString longName = QStringLiteral("特级手工编织加厚纯棉超大号浴巾蓝白条纹款式礼盒装带挂钩三件套");
+        const QString longName = kLongName;
         QCOMPARE(longName.size(), 30);
         db.exec(QStringLiteral("UPDATE merchandise SET \"name\" = ?, price = 99999.99 WHERE id = 1001002"), {longName});
         writeSettings("corp=小店\ntel=010-12345678\n");
@@ -403,22 +456,82 @@ private slots:
         const QSizeF mm = PdfText::pageSizeMm(file);
         QCOMPARE(qRound(mm.width()), 58);
         QVERIFY2(mm.height() > 32, qPrintable(QString::number(mm.height()))); // 3 x 4 + 20 is the least
-        const QSizeF pt = mm * 72 / 25.4;
         const QList<PdfText::Word> words = PdfText::words(file);
+        onThePaper(words, mm);
         QString all;
-        for (int i = 0; i < words.size(); ++i) {
-            const QRectF& b = words[i].box;
-            all += words[i].text;
-            QVERIFY2(b.left() >= -0.5 && b.top() >= -0.5 && b.right() <= pt.width() + 0.5 && b.bottom() <= pt.height() + 0.5,
-                     qPrintable(words[i].text));
-            for (int j = i + 1; j < words.size(); ++j)
-                QVERIFY2(!b.adjusted(0.3, 0.3, -0.3, -0.3).intersects(words[j].box),
-                         qPrintable(words[i].text + QStringLiteral(" / ") + words[j].text));
-        }
+        for (const PdfText::Word& w : words)
+            all += w.text;
         for (const QChar c : longName)
             QVERIFY2(all.contains(c), qPrintable(QString(c)));
         QVERIFY(all.contains(QStringLiteral("99999.99")));
         QVERIFY(all.contains(QStringLiteral("010-12345678")));
+    }
+
+    // The widest line the shop's numbers make on the 58 mm roll: a seven-digit
+    // goods number, a price of 99999.99, a return of 999.5 units, a discount
+    // of two decimals and subtotals of eight digits before the point, with
+    // the longest name the store keeps. Each number stays one word on one
+    // line, and so does each total with its label and 元.
+    void numbersStayWhole()
+    {
+        const Receipt::Ticket t{2403150001,
+                                {line(1001002, kLongName, 99999.99, 999.5, 0.85), line(1001005, QStringLiteral("钢笔"), 99999.99, -999.5),
+                                 line(1001006, QStringLiteral("保温杯"), 13117.2, 1)},
+                                Money::fromCents(9999999999), QStringLiteral("cashier")};
+        QCOMPARE(Receipt::print(t, at(2024, 3, 15)), QString());
+        QCOMPARE(jobs().size(), 1);
+        const QString file = jobs().at(0).file;
+        QCOMPARE(PdfText::pages(file), 1);
+        const QSizeF mm = PdfText::pageSizeMm(file);
+        QCOMPARE(qRound(mm.width()), 58);
+        const QList<PdfText::Word> words = PdfText::words(file);
+        onThePaper(words, mm);
+        QStringList whole = {QStringLiteral("1001002"), QStringLiteral("99999.99"), QStringLiteral("999.5"),
+                             QStringLiteral("0.85"), QStringLiteral("-999.5"), QStringLiteral("13117.20"),
+                             QStringLiteral("单号:2403150001")};
+        for (const SaleRules::Line& l : t.lines)
+            whole << l.subtotal.text();
+        const Money due = t.due();
+        whole << QStringLiteral("合计:%1元").arg(due.text()) << QStringLiteral("收款:%1元").arg(t.received.text())
+              << QStringLiteral("找零:%1元").arg((t.received - due).text());
+        for (const QString& text : whole)
+            QVERIFY2(wordOf(words, text), qPrintable(text + QStringLiteral(" is not one word:\n") + jobText(0)));
+        QVERIFY(linesOf(words, kLongName).size() > 1); // the name wraps, the numbers do not
+    }
+
+    void textShrinksBeforeNamesWrap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("least");
+        QTest::addColumn<double>("most");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short name: full size") << QStringLiteral("浴巾") << 1.0 << 1.0 << 1;
+        QTest::newRow("ten characters: smaller, one line") << QStringLiteral("加厚纯棉超大号浴巾套") << 6.0 / 7 << 0.99 << 1;
+        QTest::newRow("thirty characters: smallest, wrapped") << kLongName << 6.0 / 7 << 6.0 / 7 << 3;
+    }
+    // A name that does not fit makes the receipt's text smaller, down to
+    // 6 pt of 7; only then does it wrap. The size is read from the height of
+    // the goods number's box against the same receipt with a short name.
+    void textShrinksBeforeNamesWrap()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, least);
+        QFETCH(double, most);
+        QFETCH(int, lines);
+        for (const QString& goods : {QStringLiteral("牙刷"), name}) {
+            const Receipt::Ticket t{2403150001, {line(1001001, goods, 12.5, 1, 0.8), line(1001002, QStringLiteral("钢笔"), 7.5, 2)},
+                                    Money::fromCents(5000), QStringLiteral("cashier")};
+            QCOMPARE(Receipt::print(t, at(2024, 3, 15)), QString());
+        }
+        QCOMPARE(jobs().size(), 2);
+        const QList<PdfText::Word> reference = PdfText::words(jobs().at(0).file);
+        const QList<PdfText::Word> words = PdfText::words(jobs().at(1).file);
+        onThePaper(words, PdfText::pageSizeMm(jobs().last().file));
+        QVERIFY(wordOf(reference, QStringLiteral("1001001")) && wordOf(words, QStringLiteral("1001001")));
+        const double scale = wordOf(words, QStringLiteral("1001001"))->box.height()
+            / wordOf(reference, QStringLiteral("1001001"))->box.height();
+        QVERIFY2(scale >= least - 0.02 && scale <= most + 0.02, qPrintable(QString::number(scale)));
+        QCOMPARE(linesOf(words, name).size(), lines);
     }
 };
 

@@ -30,6 +30,8 @@ const QString kTooLittle = QStringLiteral("收款应该不少于应付货款！"
 const QString kReturn = QStringLiteral("数量为负，确认要退货?");
 const QString kNoSales = QStringLiteral("没有销售记录,不能退货!");
 const QString kBadDiscount = QStringLiteral("你输入的折扣必须在0—1之间（例如0.9表示打九折）");
+const QString kDayFull = QStringLiteral("今天的销售单编号已用完(9999张), 不能再开单!");
+const QString kDrop = QStringLiteral("当前销售单还没有付款,确定要放弃吗?");
 
 // Goods of grid 1001 and one assistant.
 void fill(Db& db)
@@ -206,13 +208,16 @@ private slots:
         FakeDialogs fake;
         Window w;
         w.form.setClock([now] { return now; });
+        if (shown.isEmpty())
+            fake.expect(K::Info, kDayFull); // as the ticket starts, not only at payment
         w.form.show();
+        VERIFY_DIALOGS(fake);
         QCOMPARE(w.number->text(), shown);
 
         w.toGrid();
         w.scan(QStringLiteral("1001002"));
         w.setReceived(QStringLiteral("10"));
-        fake.expect(K::Info, shown.isEmpty() ? QStringLiteral("今天的销售单编号已用完(9999张), 不能再开单!") : kSold);
+        fake.expect(K::Info, shown.isEmpty() ? kDayFull : kSold);
         w.pay->click();
         VERIFY_DIALOGS(fake);
         const qint64 last = db.query(QStringLiteral("SELECT max(list_id) FROM list")).scalar().toLongLong();
@@ -814,6 +819,227 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("list")), 2);
         QCOMPARE(counter(db, QStringLiteral("storage"), 1001001), 6.0);
         QCOMPARE(counter(db, QStringLiteral("storage"), 1001002), 4.0);
+    }
+
+    // The ticket that takes the day's last number is paid; the next one is
+    // refused as it starts, and closing says nothing of it.
+    void lastNumberOfTheDay()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount) VALUES (2403159998, 1, 1001002, 0)"));
+        FakeDialogs fake;
+        Window w;
+        w.form.setClock([] { return at(2024, 3, 15); });
+        w.form.show();
+        QCOMPARE(w.number->text(), QStringLiteral("2403159999"));
+        w.toGrid();
+        w.scan(QStringLiteral("1001002"));
+        w.setReceived(QStringLiteral("10"));
+        fake.expect(K::Info, kSold);
+        w.pay->click();
+        VERIFY_DIALOGS(fake);
+        fake.expect(K::Info, kDayFull);
+        w.fresh->click();
+        VERIFY_DIALOGS(fake);
+        QVERIFY(w.number->text().isEmpty());
+        w.quit->click();
+        QVERIFY(!w.form.isVisible());
+        VERIFY_DIALOGS(fake);
+    }
+
+    void closingAnUnpaidTicket_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc in the grid") << QStringLiteral("esc grid");
+        QTest::newRow("Esc in 收款") << QStringLiteral("esc received");
+        QTest::newRow("退出") << QStringLiteral("button");
+        QTest::newRow("close box") << QStringLiteral("close");
+    }
+    // Every way out asks before entered lines are thrown away; No keeps the
+    // ticket and the cursor as they were.
+    void closingAnUnpaidTicket()
+    {
+        QFETCH(QString, how);
+        TestStore store;
+        fill(store.db());
+        FakeDialogs fake;
+        Window w;
+        w.form.show();
+        const auto leave = [&] {
+            if (how == QLatin1String("esc grid")) {
+                w.grid->setFocus();
+                W::key(w.grid, Qt::Key_Escape);
+            } else if (how == QLatin1String("esc received")) {
+                W::key(w.received, Qt::Key_Escape);
+            } else if (how == QLatin1String("button")) {
+                w.quit->click();
+            } else {
+                w.form.close();
+            }
+        };
+        // Nothing entered: nothing to ask.
+        leave();
+        QVERIFY(!w.form.isVisible());
+        w.form.show();
+        w.toGrid();
+        w.scan(QStringLiteral("1001001"));
+        w.typeIn(1, Id, QStringLiteral("1001002")); // typed, not yet entered
+        w.setReceived(QStringLiteral("20"));
+        fake.expect(K::Question, kDrop, false, QStringLiteral("系统提示"));
+        leave();
+        VERIFY_DIALOGS(fake);
+        QVERIFY(w.form.isVisible());
+        QCOMPARE(w.column(Id), (QStringList{QStringLiteral("1001001"), QStringLiteral("1001002")}));
+        QCOMPARE(w.due->text(), QStringLiteral("10"));
+        QCOMPARE(w.received->text(), QStringLiteral("20"));
+        fake.expect(K::Question, kDrop, true, QStringLiteral("系统提示"));
+        leave();
+        VERIFY_DIALOGS(fake);
+        QVERIFY(!w.form.isVisible());
+
+        // A paid ticket goes without a question.
+        w.form.show();
+        w.toGrid();
+        w.scan(QStringLiteral("1001002"));
+        w.setReceived(QStringLiteral("10"));
+        fake.expect(K::Info, kSold);
+        w.pay->click();
+        leave();
+        VERIFY_DIALOGS(fake);
+        QVERIFY(!w.form.isVisible());
+    }
+
+    // The cursor opens in 导购员编号: a scanner read there that names no
+    // assistant but goods starts the lines, and reads keep coming.
+    void scansStartInTheAssistantBox()
+    {
+        TestStore store;
+        fill(store.db());
+        FakeDialogs fake;
+        Window w;
+        w.form.show();
+        QCOMPARE(w.keys(), static_cast<QWidget*>(w.guider));
+        QStringList codes;
+        for (int i = 0; i < 10; ++i)
+            codes << QStringLiteral("100100%1").arg(i % 2 ? 5 : 1);
+        for (const QString& code : codes)
+            w.scan(code);
+        VERIFY_DIALOGS(fake);
+        QVERIFY(w.guider->text().isEmpty());
+        QCOMPARE(w.guiderName->text(), QStringLiteral("无导购员"));
+        QCOMPARE(w.column(Id), codes + QStringList{QString()});
+        QCOMPARE(w.column(Amount).mid(0, 10), QStringList(10, QStringLiteral("1")));
+        QCOMPARE(w.due->text(), QStringLiteral("176.75")); // 5 x (10 + 25.35)
+        QVERIFY(w.cursorAt(10, Id));
+    }
+
+    // While a cell is open the arrows move to its neighbours. A changed cell
+    // is checked on the way as Enter checks it; the cell reached is open with
+    // its text selected, so typing replaces it.
+    void arrowKeysMoveBetweenCells()
+    {
+        TestStore store;
+        fill(store.db());
+        FakeDialogs fake;
+        Window w;
+        w.form.show();
+        w.toGrid();
+        w.scan(QStringLiteral("1001001"));
+        w.scan(QStringLiteral("1001002"));
+        QVERIFY(w.cursorAt(2, Id));
+        const auto press = [&](Qt::Key k) { W::key(w.keys(), k); };
+
+        press(Qt::Key_Up);
+        press(Qt::Key_Up);
+        QVERIFY(w.cursorAt(0, Id));
+        press(Qt::Key_Right); // over 商品名称 to 数量: 单位 and 单价 are not typed in
+        press(Qt::Key_Right);
+        QVERIFY(w.cursorAt(0, Amount));
+        W::type(w.keys(), QStringLiteral("3"));
+        QCOMPARE(w.cell(0, Amount), QStringLiteral("3"));
+        press(Qt::Key_Right);
+        QVERIFY(w.cursorAt(0, Discount));
+        W::type(w.keys(), QStringLiteral("0.5"));
+        QCOMPARE(w.cell(0, Discount), QStringLiteral("0.5")); // not 0.800.5
+        press(Qt::Key_Left); // within the text
+        QVERIFY(w.cursorAt(0, Discount));
+        press(Qt::Key_Home);
+        press(Qt::Key_Left);
+        QVERIFY(w.cursorAt(0, Amount));
+        QCOMPARE(w.cell(0, Subtotal), QStringLiteral("18.75"));
+        press(Qt::Key_Down);
+        QVERIFY(w.cursorAt(1, Amount));
+        W::type(w.keys(), QStringLiteral("2"));
+        QCOMPARE(w.cell(1, Amount), QStringLiteral("2"));
+        QCOMPARE(w.due->text(), QStringLiteral("33.75"));
+
+        // A number typed and left upwards is looked up: unknown, it is
+        // emptied and keeps the cursor; known, it fills its line.
+        press(Qt::Key_Down);
+        press(Qt::Key_Left);
+        press(Qt::Key_Left);
+        QVERIFY(w.cursorAt(2, Id));
+        W::type(w.keys(), QStringLiteral("1001999"));
+        fake.expect(K::Info, QStringLiteral("无此商品编号！"));
+        press(Qt::Key_Up);
+        VERIFY_DIALOGS(fake);
+        QVERIFY(w.cell(2, Id).isEmpty());
+        QVERIFY(w.cursorAt(2, Id));
+        W::type(w.keys(), QStringLiteral("1001005"));
+        press(Qt::Key_Up);
+        QVERIFY(w.cursorAt(1, Id));
+        QCOMPARE(w.cell(2, Name), QStringLiteral("Pen"));
+        QCOMPARE(w.grid->rowCount(), 4);
+        QCOMPARE(w.due->text(), QStringLiteral("59.1"));
+        // Only the changed cell is checked: passing over a line keeps its amount.
+        press(Qt::Key_Up);
+        QVERIFY(w.cursorAt(0, Id));
+        QCOMPARE(w.cell(1, Amount), QStringLiteral("2"));
+        W::screenshot(&w.form, QStringLiteral("sale-arrows"));
+        VERIFY_DIALOGS(fake);
+    }
+
+    void receivedToTheCent_data()
+    {
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("three decimals") << QStringLiteral("20.005") << QString();
+        QTest::newRow("three zeros") << QStringLiteral("20.000") << QString();
+        QTest::newRow("two decimals") << QStringLiteral("20.05") << QStringLiteral("12.55");
+        QTest::newRow("point, no decimals") << QStringLiteral("20.") << QStringLiteral("12.5");
+    }
+    // 收款 is the money as counted: more than two decimals is refused, on
+    // leaving the box and at payment, never rounded.
+    void receivedToTheCent()
+    {
+        QFETCH(QString, received);
+        QFETCH(QString, change);
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        FakeDialogs fake;
+        Window w;
+        w.form.show();
+        w.toGrid();
+        w.scan(QStringLiteral("1001002"));
+        const bool refused = change.isEmpty();
+        w.setReceived(received);
+        if (refused)
+            fake.expect(K::Info, kTooLittle);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w.received, &leave);
+        VERIFY_DIALOGS(fake);
+        QCOMPARE(w.received->text(), refused ? QString() : received);
+
+        w.setReceived(received);
+        fake.expect(K::Info, refused ? kTooLittle : kSold);
+        w.pay->click();
+        VERIFY_DIALOGS(fake);
+        QCOMPARE(count(db, QStringLiteral("list")), refused ? 0 : 1);
+        if (!refused)
+            QCOMPARE(w.change->text(), change);
     }
 
     // Menu and tool button show the one window kept from start, modally,
