@@ -1,9 +1,154 @@
 #include "ui/shopwindow.h"
+#include "data/inifile.h"
+#include "data/programfolder.h"
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
+#include <QTableView>
+
+namespace {
+// Rows a list shows at least when its window opens at its own size.
+const int kRowsShown = 10;
+
+QString settingsFile() { return ProgramFolder::file(QStringLiteral("tessella.ini")); }
+
+QSize savedSize(const QString& window)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)$"));
+    const auto m = form.match(IniFile::read(settingsFile(), QStringLiteral("windows"), window));
+    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
+void saveSize(const QString& window, QSize size)
+{
+    IniFile::write(settingsFile(), QStringLiteral("windows"), window,
+                   QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+}
+
+const QMainWindow* mainWindowOf(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto* main = qobject_cast<const QMainWindow*>(w->window()))
+            return main;
+    return nullptr;
+}
+} // namespace
+
+QRect ShopWindow::placeArea(const QWidget* near)
+{
+    const QScreen* screen = near ? near->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QRect area = screen->availableGeometry();
+    // Below the main window's menu and tool bars, so neither is ever covered.
+    const QMainWindow* main = mainWindowOf(near);
+    if (main && main->isVisible() && main->centralWidget()) {
+        const int clientTop = main->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+        if (clientTop > area.top() && clientTop < area.top() + area.height() / 3)
+            area.setTop(clientTop);
+    }
+    return area;
+}
 
 void ShopWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        formShow();
+    if (event->spontaneous())
+        return;
+    const QRect area = placeArea(parentWidget());
+    const bool first = !m_sized;
+    bool restored = false;
+    if (first && !fixedSize()) {
+        const QSize saved = savedSize(objectName());
+        restored = saved.isValid();
+        if (restored)
+            resize(saved.expandedTo(minimumSize()));
+        else
+            growToContents(area);
+    }
+    m_sized = true;
+    // Placed before the showing steps, which may put up a message over it.
+    place(area);
+    formShow();
+    // The rows loaded by the showing steps may want wider columns.
+    if (first && !restored && !fixedSize()) {
+        growToContents(area);
+        place(area);
+    }
+}
+
+void ShopWindow::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous() && m_userSized && !objectName().isEmpty())
+        saveSize(objectName(), size());
+}
+
+void ShopWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (event->spontaneous() && isVisible() && m_sized)
+        m_userSized = true;
+}
+
+// Grows the window until each visible list has room for its columns and
+// kRowsShown rows, as far as the area allows. A list's room is measured from
+// its own size, which its layout sets at once even while the window is hidden.
+void ShopWindow::growToContents(const QRect& area)
+{
+    const QSize room = area.size() - (frameGeometry().size() - size());
+    const auto fitting = [&](QSize s) { return s.expandedTo(minimumSizeHint()).boundedTo(room); };
+    resize(fitting(size().expandedTo(sizeHint())));
+    for (int pass = 0; pass < 3; ++pass) {
+        if (layout())
+            layout()->activate();
+        int extraW = 0;
+        int extraH = 0;
+        for (const QTableView* t : findChildren<QTableView*>()) {
+            if (!t->isVisibleTo(this))
+                continue;
+            const int bar = t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+            const QHeaderView* rowsHeader = t->verticalHeader();
+            const QHeaderView* titles = t->horizontalHeader();
+            const int haveW = t->width() - 2 * t->frameWidth()
+                - (rowsHeader->isVisibleTo(t) ? rowsHeader->sizeHint().width() : 0);
+            const int haveH = t->height() - 2 * t->frameWidth()
+                - (titles->isVisibleTo(t) ? titles->sizeHint().height() : 0);
+            extraW = qMax(extraW, titles->length() + bar - haveW);
+            extraH = qMax(extraH, kRowsShown * rowsHeader->defaultSectionSize() + bar - haveH);
+        }
+        const QSize want = fitting(size() + QSize(qMax(0, extraW), qMax(0, extraH)));
+        if (want == size())
+            break;
+        resize(want);
+    }
+}
+
+// Centred over the main window's client area (the area when there is no
+// main window), within the area whole, its top edge kept in it before all.
+void ShopWindow::place(const QRect& area)
+{
+    // The frame (title bar, borders) counts: the whole window fits the area.
+    if (!fixedSize())
+        resize(size().boundedTo(area.size() - (frameGeometry().size() - size())));
+    const QMainWindow* main = mainWindowOf(parentWidget());
+    const QRect over = main && main->isVisible() ? main->frameGeometry().intersected(area) : area;
+    QRect r(QPoint(0, 0), frameGeometry().size());
+    r.moveCenter(over.isEmpty() ? area.center() : over.center());
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    move(r.topLeft());
 }

@@ -232,6 +232,33 @@ private slots:
         VERIFY_DIALOGS(fake);
     }
 
+    // A value typed for one field is no value of the next: choosing another
+    // field shows value 1 empty, and the query then runs on what is typed anew.
+    void changingTheFieldEmptiesValue1()
+    {
+        TestStore store;
+        fill(store.db());
+        sell(store.db());
+        FakeDialogs fake;
+        Window w;
+        w.choose(w.field, w.op, QStringLiteral("商品名称"), QStringLiteral("="));
+        w.value1->setFocus();
+        W::type(w.value1, QStringLiteral("茶杯"));
+        QCOMPARE(w.value1->text(), QStringLiteral("茶杯"));
+        w.choose(w.field, w.op, QStringLiteral("商品编号"), QStringLiteral("="));
+        QVERIFY(w.value1->isVisible());
+        QCOMPARE(w.value1->text(), QString());
+        W::type(w.value1, QStringLiteral("1001002"));
+        w.query->click();
+        QCOMPARE(w.tickets(), (QStringList{"2409150001", "2410010001"}));
+        // Through a date field and back.
+        w.choose(w.field, w.op, QStringLiteral("销售日期"), QStringLiteral("="));
+        w.choose(w.field, w.op, QStringLiteral("数量"), QStringLiteral("="));
+        QVERIFY(w.value1->isVisible());
+        QCOMPARE(w.value1->text(), QString());
+        VERIFY_DIALOGS(fake);
+    }
+
     void printsSubtitleTotalsAndOperator()
     {
         TestStore store;

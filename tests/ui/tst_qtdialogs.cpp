@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
+#include "data/programfolder.h"
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -52,6 +54,26 @@ private slots:
         answerSaveDialog(typed);
         const QString chosen = QtDialogs().saveFileName(QStringLiteral("备份数据"), dir.filePath(QStringLiteral("x")), filter);
         QCOMPARE(chosen, expected.isEmpty() ? QString() : dir.filePath(expected));
+    }
+
+    // A bare proposed name is offered in the shop folder, whatever folder the
+    // program was started from.
+    void bareNameOpensInTheShopFolder()
+    {
+        QTemporaryDir shop;
+        const QString before = ProgramFolder::path();
+        ProgramFolder::set(shop.path());
+        QString folder;
+        QTimer::singleShot(50, [&folder] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QtDialogs().saveFileName(QStringLiteral("导出到excel"), QStringLiteral("商家(2026-12-15).xlsx"),
+                                 QStringLiteral("Excel 工作簿 (*.xlsx)"));
+        ProgramFolder::set(before);
+        QCOMPARE(folder, QDir(shop.path()).absolutePath());
     }
 };
 
