@@ -39,6 +39,45 @@ const QMainWindow* mainWindowOf(const QWidget* w)
             return main;
     return nullptr;
 }
+
+// Centred over the main window's client area (the area when there is no
+// main window), within the area whole, its top edge kept in it before all.
+void placeWithin(QWidget* w, const QRect& area)
+{
+    // The frame (title bar, borders) counts: the whole window fits the area.
+    if (w->minimumSize() != w->maximumSize())
+        w->resize(w->size().boundedTo(area.size() - (w->frameGeometry().size() - w->size())));
+    const QMainWindow* main = mainWindowOf(w->parentWidget());
+    const QRect over = main && main->isVisible() ? main->frameGeometry().intersected(area) : area;
+    QRect r(QPoint(0, 0), w->frameGeometry().size());
+    r.moveCenter(over.isEmpty() ? area.center() : over.center());
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    w->move(r.topLeft());
+}
+
+// Places a window once more at its first activation, then goes.
+class PlaceWhenActive : public QObject {
+public:
+    explicit PlaceWhenActive(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate) {
+            auto* w = static_cast<QWidget*>(watched);
+            placeWithin(w, ShopWindow::placeArea(w->parentWidget()));
+            deleteLater();
+        }
+        return false;
+    }
+};
 } // namespace
 
 QRect ShopWindow::placeArea(const QWidget* near)
@@ -76,6 +115,10 @@ void ShopWindow::showEvent(QShowEvent* event)
     m_sized = true;
     // Placed before the showing steps, which may put up a message over it.
     place(area);
+    // A window manager frames the window only once it is mapped: placed
+    // again when it first comes to the front, frame and all.
+    if (frameGeometry().size() == size())
+        new PlaceWhenActive(this);
     formShow();
     // The rows loaded by the showing steps may want wider columns.
     if (first && !restored && !fixedSize()) {
@@ -131,24 +174,4 @@ void ShopWindow::growToContents(const QRect& area)
     }
 }
 
-// Centred over the main window's client area (the area when there is no
-// main window), within the area whole, its top edge kept in it before all.
-void ShopWindow::place(const QRect& area)
-{
-    // The frame (title bar, borders) counts: the whole window fits the area.
-    if (!fixedSize())
-        resize(size().boundedTo(area.size() - (frameGeometry().size() - size())));
-    const QMainWindow* main = mainWindowOf(parentWidget());
-    const QRect over = main && main->isVisible() ? main->frameGeometry().intersected(area) : area;
-    QRect r(QPoint(0, 0), frameGeometry().size());
-    r.moveCenter(over.isEmpty() ? area.center() : over.center());
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.bottom() > area.bottom())
-        r.moveBottom(area.bottom());
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    if (r.top() < area.top())
-        r.moveTop(area.top());
-    move(r.topLeft());
-}
+void ShopWindow::place(const QRect& area) { placeWithin(this, area); }

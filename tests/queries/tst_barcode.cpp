@@ -299,6 +299,7 @@ private slots:
     void gridMenuHasNoPrintItem()
     {
         TestStore store;
+        store.dataModule();
         FakeDialogs fake;
         Window w;
         QStringList items;

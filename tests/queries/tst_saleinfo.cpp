@@ -221,6 +221,7 @@ private slots:
         w.query->click();
         QCOMPARE(w.tickets().size(), 2); // kept
         w.choose(w.field, w.op, QStringLiteral("商家姓名"), QStringLiteral("="));
+        w.value1->setText(QStringLiteral("' or 1=1 --"));
         w.query->click();
         QCOMPARE(w.tickets().size(), 0);
         QCOMPARE(w.amount->text(), QStringLiteral("0.00"));

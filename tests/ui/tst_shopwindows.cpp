@@ -137,6 +137,14 @@ private slots:
         std::unique_ptr<ShopWindow> w(make(&desk.main));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        // Under a real display the whole screen, main window included, for a person to look at.
+        const QString shot = QStringLiteral("window_") + QString::fromUtf8(QTest::currentDataTag()).replace(u'/', u'_');
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QTest::qWait(300);
+            w->screen()->grabWindow(0).save(TestEnv::screenshotDir() + QLatin1Char('/') + shot + QStringLiteral(".png"));
+        } else {
+            W::screenshot(w.get(), shot);
+        }
         const QRect area = ShopWindow::placeArea(&desk.main);
         const QRect r = w->frameGeometry();
         QVERIFY2(area.contains(r), qPrintable(QStringLiteral("%1,%2 %3x%4 outside the area %5,%6 %7x%8")
@@ -160,14 +168,6 @@ private slots:
             QVERIFY2(whole || r.width() == area.width(),
                      qPrintable(QStringLiteral("%1: columns %2 wide in %3").arg(g->objectName())
                                     .arg(g->horizontalHeader()->length()).arg(g->viewport()->width())));
-        }
-        // Under a real display the whole screen, main window included, for a person to look at.
-        const QString shot = QStringLiteral("window_") + QString::fromUtf8(QTest::currentDataTag()).replace(u'/', u'_');
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            QTest::qWait(300);
-            w->screen()->grabWindow(0).save(TestEnv::screenshotDir() + QLatin1Char('/') + shot + QStringLiteral(".png"));
-        } else {
-            W::screenshot(w.get(), shot);
         }
     }
 
