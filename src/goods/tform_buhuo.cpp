@@ -56,16 +56,23 @@ void TForm_buhuo::buildControls()
     GroupBox2 = new QGroupBox(QStringLiteral("商品信息"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setEnabled(false);
-    auto* goods = new QGridLayout(GroupBox2);
-    Edit4 = Form::field<QLineEdit>(goods, "Edit4", QStringLiteral("商品编号:"));
-    Edit5 = Form::field<QLineEdit>(goods, "Edit5", QStringLiteral("商品名称:"));
-    Edit6 = Form::field<QLineEdit>(goods, "Edit6", QStringLiteral("商品类型："));
-    Edit7 = Form::field<QLineEdit>(goods, "Edit7", QStringLiteral("计量单位:"));
-    Edit8 = Form::field<QLineEdit>(goods, "Edit8", QStringLiteral("单   价:"));
-    Edit9 = Form::field<QLineEdit>(goods, "Edit9", QStringLiteral("库   存:"));
-    Edit10 = Form::field<QLineEdit>(goods, "Edit10", QStringLiteral("销 售 量:"));
-    Edit3 = Form::field<QLineEdit>(goods, "Edit3", QStringLiteral("销售金额:"));
-    Edit11 = Form::field<QLineEdit>(goods, "Edit11", QStringLiteral("补货提醒:"));
+    // The goods boxes in three columns, so the goods list below keeps the
+    // room for its rows on a small screen.
+    auto* goods = new QHBoxLayout(GroupBox2);
+    QGridLayout* columns[3];
+    for (QGridLayout*& c : columns) {
+        c = new QGridLayout;
+        goods->addLayout(c);
+    }
+    Edit4 = Form::field<QLineEdit>(columns[0], "Edit4", QStringLiteral("商品编号:"));
+    Edit5 = Form::field<QLineEdit>(columns[0], "Edit5", QStringLiteral("商品名称:"));
+    Edit6 = Form::field<QLineEdit>(columns[0], "Edit6", QStringLiteral("商品类型："));
+    Edit7 = Form::field<QLineEdit>(columns[1], "Edit7", QStringLiteral("计量单位:"));
+    Edit8 = Form::field<QLineEdit>(columns[1], "Edit8", QStringLiteral("单   价:"));
+    Edit9 = Form::field<QLineEdit>(columns[1], "Edit9", QStringLiteral("库   存:"));
+    Edit10 = Form::field<QLineEdit>(columns[2], "Edit10", QStringLiteral("销 售 量:"));
+    Edit3 = Form::field<QLineEdit>(columns[2], "Edit3", QStringLiteral("销售金额:"));
+    Edit11 = Form::field<QLineEdit>(columns[2], "Edit11", QStringLiteral("补货提醒:"));
     auto* amount = new QGridLayout;
     Edit12 = Form::field<QLineEdit>(amount, "Edit12", QStringLiteral("在此填入补货数量："));
 
