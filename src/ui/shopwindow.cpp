@@ -144,16 +144,21 @@ void ShopWindow::resizeEvent(QResizeEvent* event)
 // Grows the window until each visible list has room for its columns and
 // kRowsShown rows, as far as the area allows. A list's room is measured from
 // its own size, which its layout sets at once even while the window is hidden.
+// Growing stops in a direction where no list gets any of the new room (a
+// list beside fixed boxes never grows taller with the window).
 void ShopWindow::growToContents(const QRect& area)
 {
     const QSize room = area.size() - (frameGeometry().size() - size());
     const auto fitting = [&](QSize s) { return s.expandedTo(minimumSizeHint()).boundedTo(room); };
     resize(fitting(size().expandedTo(sizeHint())));
-    for (int pass = 0; pass < 3; ++pass) {
-        if (layout())
-            layout()->activate();
-        int extraW = 0;
-        int extraH = 0;
+    // What each list lacks of the room it wants.
+    struct Want {
+        const QTableView* list;
+        QSize lack;
+        QSize had;
+    };
+    const auto wants = [this] {
+        QList<Want> out;
         for (const QTableView* t : findChildren<QTableView*>()) {
             if (!t->isVisibleTo(this))
                 continue;
@@ -164,13 +169,35 @@ void ShopWindow::growToContents(const QRect& area)
                 - (rowsHeader->isVisibleTo(t) ? rowsHeader->sizeHint().width() : 0);
             const int haveH = t->height() - 2 * t->frameWidth()
                 - (titles->isVisibleTo(t) ? titles->sizeHint().height() : 0);
-            extraW = qMax(extraW, titles->length() + bar - haveW);
-            extraH = qMax(extraH, kRowsShown * rowsHeader->defaultSectionSize() + bar - haveH);
+            const QSize lack(titles->length() + bar - haveW, kRowsShown * rowsHeader->defaultSectionSize() + bar - haveH);
+            out << Want{t, lack, t->size()};
         }
-        const QSize want = fitting(size() + QSize(qMax(0, extraW), qMax(0, extraH)));
-        if (want == size())
+        return out;
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        if (layout())
+            layout()->activate();
+        const QList<Want> before = wants();
+        QSize extra(0, 0);
+        for (const Want& w : before)
+            extra = extra.expandedTo(w.lack);
+        const QSize was = size();
+        const QSize want = fitting(was + extra);
+        if (want == was)
             break;
         resize(want);
+        if (layout())
+            layout()->activate();
+        // Only a list that lacked room and got some justifies the growth.
+        bool wider = false;
+        bool taller = false;
+        for (const Want& w : before) {
+            wider = wider || (w.lack.width() > 0 && w.list->width() > w.had.width());
+            taller = taller || (w.lack.height() > 0 && w.list->height() > w.had.height());
+        }
+        resize(wider ? want.width() : was.width(), taller ? want.height() : was.height());
+        if (!wider && !taller)
+            break;
     }
 }
 
