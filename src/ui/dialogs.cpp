@@ -28,26 +28,51 @@ QString firstExtension(const QString& filter)
     return pattern.match(filter).captured(1);
 }
 
+// Centres a box over the window it belongs to, within the screen.
+void centre(QMessageBox& m)
+{
+    const QWidget* over = m.parentWidget() ? m.parentWidget()->window() : nullptr;
+    const QScreen* screen = m.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QRect r = m.frameGeometry();
+    r.moveCenter(over ? over->frameGeometry().center() : area.center());
+    if (area.isValid()) {
+        r.moveRight(qMin(r.right(), area.right()));
+        r.moveBottom(qMin(r.bottom(), area.bottom()));
+        r.moveLeft(qMax(r.left(), area.left()));
+        r.moveTop(qMax(r.top(), area.top()));
+    }
+    m.move(r.topLeft());
+}
+
 // A box finds its final size only once it is up (a long text wraps, the
 // window manager adds its frame), after Qt centred it by a first guess: it is
-// centred again over the window it belongs to as soon as its loop runs.
-void centreWhenShown(QMessageBox& m)
-{
-    QTimer::singleShot(0, &m, [&m] {
-        const QWidget* over = m.parentWidget() ? m.parentWidget()->window() : nullptr;
-        const QScreen* screen = m.screen();
-        const QRect area = screen ? screen->availableGeometry() : QRect();
-        QRect r = m.frameGeometry();
-        r.moveCenter(over ? over->frameGeometry().center() : area.center());
-        if (area.isValid()) {
-            r.moveRight(qMin(r.right(), area.right()));
-            r.moveBottom(qMin(r.bottom(), area.bottom()));
-            r.moveLeft(qMax(r.left(), area.left()));
-            r.moveTop(qMax(r.top(), area.top()));
+// centred again as soon as its loop runs and once more when it first comes
+// to the front, framed.
+class CentreWhenShown : public QObject {
+public:
+    explicit CentreWhenShown(QMessageBox& m) : QObject(&m), m_box(m)
+    {
+        m.installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { centre(m_box); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate && !m_done) {
+            m_done = true;
+            centre(m_box);
         }
-        m.move(r.topLeft());
-    });
-}
+        return false;
+    }
+
+private:
+    QMessageBox& m_box;
+    bool m_done = false;
+};
+
+void centreWhenShown(QMessageBox& m) { new CentreWhenShown(m); }
 
 int box(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons)
 {

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 #include "data/programfolder.h"
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -74,6 +75,30 @@ private slots:
                                  QStringLiteral("Excel 工作簿 (*.xlsx)"));
         ProgramFolder::set(before);
         QCOMPARE(folder, QDir(shop.path()).absolutePath());
+    }
+
+    // A message ends centred over the window it speaks for, even a long one
+    // whose box takes its size only once it is up (铺位初始化's closing words).
+    void messageCentredOverItsWindow()
+    {
+        QDialog window;
+        window.resize(600, 420);
+        window.move(40, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QPoint boxCentre;
+        QTimer::singleShot(300, [&boxCentre] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            boxCentre = box->frameGeometry().center();
+            box->close();
+        });
+        QtDialogs().titled(QStringLiteral("温馨提示"),
+                           QStringLiteral("革命尚未成功,现在的铺位都是未出租状态,请自行按实际出租情况修改铺位!!!"));
+        const QPoint want = window.frameGeometry().center();
+        QVERIFY2((boxCentre - want).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("box centre %1,%2, window centre %3,%4")
+                                .arg(boxCentre.x()).arg(boxCentre.y()).arg(want.x()).arg(want.y())));
     }
 };
 
