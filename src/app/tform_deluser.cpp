@@ -1,4 +1,5 @@
 #include "app/tform_deluser.h"
+#include "ui/formcontrols.h"
 #include "ui/dialogs.h"
 #include "data/session.h"
 #include "app/users.h"
@@ -25,14 +26,8 @@ TForm_deluser::TForm_deluser(QWidget* parent) : QDialog(parent)
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->verticalHeader()->hide();
 
-    BitBtn1 = new QPushButton(QStringLiteral("删   除"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退  出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton* b : {BitBtn1, BitBtn2}) {
-        b->setAutoDefault(false);
-        b->setAccessibleName(b->text());
-    }
+    BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("删   除"));
+    BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("退  出"));
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_deluser::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
 

@@ -89,7 +89,7 @@ TForm_log::TForm_log(QWidget* parent) : ShopWindow(parent)
     layout->addWidget(GroupBox1);
     layout->addWidget(DBGrid1);
     layout->addLayout(buttons);
-    setFixedSize(560, 480);
+    resize(560, 480);
 
     connect(strip, &ConditionStrip::fieldChosen, this, &TForm_log::fieldChanged);
     // After a failed query the dataset holds the last listing that opened:
@@ -99,7 +99,6 @@ TForm_log::TForm_log(QWidget* parent) : ShopWindow(parent)
         const QString prefix = kBase + QStringLiteral(" WHERE ");
         LoginLog::current() = {d.sql().startsWith(prefix) ? d.sql().mid(prefix.size()) : QString(), d.params()};
         DBGrid1->refresh();
-        setWidths();
     });
     disconnect(BitBtn1, nullptr, strip, nullptr);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_log::BitBtn1Click);
@@ -109,13 +108,6 @@ TForm_log::TForm_log(QWidget* parent) : ShopWindow(parent)
     connect(DBGrid1, &ResultGrid::printRequested, this, &TForm_log::BitBtn3Click);
     strip->fieldBox(0)->setCurrentIndex(-1);
     strip->operatorBox(0)->setCurrentIndex(-1);
-}
-
-void TForm_log::setWidths()
-{
-    DBGrid1->setColumnWidth(0, 115);
-    DBGrid1->setColumnWidth(1, 125);
-    DBGrid1->setColumnWidth(2, 125);
 }
 
 // "between" belongs to the time fields alone, and only once.
@@ -141,7 +133,6 @@ void TForm_log::relist()
         // the grid shows what the dataset holds
     }
     DBGrid1->refresh();
-    setWidths();
 }
 
 void TForm_log::formShow()
@@ -155,7 +146,6 @@ void TForm_log::formShow()
         return;
     }
     DBGrid1->refresh();
-    setWidths();
 }
 
 bool TForm_log::event(QEvent* e)

@@ -27,7 +27,6 @@ protected:
 private:
     void fieldChanged();
     void relist();
-    void setWidths();
 
     QGroupBox* GroupBox1;
     ConditionStrip* strip;

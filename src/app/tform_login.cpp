@@ -36,14 +36,8 @@ TForm_login::TForm_login(QWidget* parent) : QDialog(parent)
     Edit1->setAccessibleName(label2->text());
     Form::hideTyping(Edit1);
 
-    BitBtn_OK = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn_OK->setObjectName(QStringLiteral("BitBtn_OK"));
-    BitBtn_cancle = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn_cancle->setObjectName(QStringLiteral("BitBtn_cancle"));
-    for (QPushButton* b : {BitBtn_OK, BitBtn_cancle}) {
-        b->setAutoDefault(false);
-        b->setAccessibleName(b->text());
-    }
+    BitBtn_OK = Form::button(this, "BitBtn_OK", QStringLiteral("确定"));
+    BitBtn_cancle = Form::button(this, "BitBtn_cancle", QStringLiteral("取消"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(label1, 0, 0);

@@ -16,7 +16,7 @@ const QString kCaption = QStringLiteral("软件自动升级");
 const QString kButton = QStringLiteral("点击此处自动升级软件");
 const QString kNoSource = QStringLiteral("未设置升级来源 (tessella.ini 的 [update] source)");
 const QString kNoUpdate = QStringLiteral("没有找到可用的更新文件");
-const QString kAborted = QStringLiteral("Upgrade aborted");
+const QString kAborted = QStringLiteral("升级已中止");
 const QString kTitle = QStringLiteral("系统提示");
 }
 
@@ -58,7 +58,9 @@ void TForm_update::showSource()
     const bool hasSource = !Update::configuredSource().isEmpty();
     m_button->setText(hasSource ? kButton : kNoSource);
     m_button->setAccessibleName(m_button->text());
-    m_button->setEnabled(hasSource && !m_busy);
+    // Left on without a source: pressed, it says what is missing, and once
+    // the source is set it checks without the window being opened again.
+    m_button->setEnabled(!m_busy);
 }
 
 void TForm_update::startAutomaticChecks()
@@ -74,10 +76,13 @@ void TForm_update::startAutomaticChecks()
 
 void TForm_update::Button1Click() { check(true); }
 
+// A quiet check that failed leaves the window as it was: the user never saw
+// that check, so the caption must not report it.
 void TForm_update::abort(const QString& why, bool tell)
 {
-    if (tell)
-        Dialogs::get().warning(why);
+    if (!tell)
+        return;
+    Dialogs::get().warning(why);
     setWindowTitle(kAborted);
     m_progress->setValue(0);
 }
@@ -87,8 +92,12 @@ void TForm_update::abort(const QString& why, bool tell)
 void TForm_update::check(bool asked)
 {
     const QString source = Update::configuredSource();
-    if (m_busy || source.isEmpty()) {
+    if (m_busy)
+        return;
+    if (source.isEmpty()) {
         showSource();
+        if (asked)
+            Dialogs::get().titled(kTitle, kNoSource);
         return;
     }
     m_busy = true;

@@ -57,7 +57,6 @@ void TForm_guidermark::buildControls()
         columns.append({QString::fromUtf8(c), QString::fromUtf8(c)});
     DBGrid1->setColumns(columns);
     DBGrid1->setSortable(false);
-    DBGrid1->setExportSubject(QStringLiteral("导购员业绩统计信息"));
     QFont bold = DBGrid1->horizontalHeader()->font();
     bold.setBold(true);
     DBGrid1->horizontalHeader()->setFont(bold);
@@ -95,6 +94,11 @@ void TForm_guidermark::compute(const std::optional<GuiderRules::Period>& period)
         result.appendRow({p.id, p.name, p.tel, p.mobile, p.email, p.total ? QVariant(*p.total) : QVariant()});
     m_dm.dataset(kDataset).setResult(std::move(result));
     DBGrid1->refresh();
+    // The export names the period it holds, so two periods never propose one file.
+    const QString subject = QStringLiteral("导购员业绩统计信息");
+    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
+    DBGrid1->setExportName(period ? subject + QStringLiteral("(%1--%2)").arg(day(period->from), day(period->to))
+                                  : subject + QStringLiteral("(全部)"));
 }
 
 void TForm_guidermark::print()

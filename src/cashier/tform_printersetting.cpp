@@ -86,8 +86,6 @@ void TForm_printersetting::buildControls()
 
 void TForm_printersetting::formShow()
 {
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
     if (!load())
         Dialogs::get().info(kNoPrinter);
 }

@@ -20,12 +20,12 @@ TForm_alarm::TForm_alarm(QWidget* parent) : ShopWindow(parent)
     setObjectName(QStringLiteral("TForm_alarm"));
     setWindowTitle(QStringLiteral("补货提醒"));
     DBGrid1 = new ResultGrid(this, "DBGrid1", *TForm_DM::instance(), kDataset);
-    DBGrid1->setColumns({{"client_id", "商家编号"}, {"client.name", "姓名"}, {"tel", "电话"}, {"mobile", "手机"},
+    DBGrid1->setColumns({DatasetModel::Column::merchantNumber("client_id", "商家编号"), {"client.name", "姓名"}, {"tel", "电话"}, {"mobile", "手机"},
                          {"grid_id", "铺位编号"}, {"merchandise_id", "商品编号"}, {"merchandise.name", "商品名称"},
                          {"alarm", "警告值"}, {"storage", "库存量"}});
     DBGrid1->setExportSubject(QStringLiteral("补货提醒"));
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("       打印输出"));
-    BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("       退                    出"));
+    BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("退   出"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
@@ -33,7 +33,7 @@ TForm_alarm::TForm_alarm(QWidget* parent) : ShopWindow(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1);
     layout->addLayout(buttons);
-    setFixedSize(860, 480);
+    resize(860, 480);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_alarm::print);
     connect(DBGrid1, &ResultGrid::printRequested, this, &TForm_alarm::print);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -57,16 +57,23 @@ void TForm_buhuo::buildControls()
     GroupBox2 = new QGroupBox(QStringLiteral("商品信息"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setEnabled(false);
-    auto* goods = new QGridLayout(GroupBox2);
-    Edit4 = Form::field<QLineEdit>(goods, "Edit4", QStringLiteral("商品编号:"));
-    Edit5 = Form::field<QLineEdit>(goods, "Edit5", QStringLiteral("商品名称:"));
-    Edit6 = Form::field<QLineEdit>(goods, "Edit6", QStringLiteral("商品类型："));
-    Edit7 = Form::field<QLineEdit>(goods, "Edit7", QStringLiteral("计量单位:"));
-    Edit8 = Form::field<QLineEdit>(goods, "Edit8", QStringLiteral("单   价:"));
-    Edit9 = Form::field<QLineEdit>(goods, "Edit9", QStringLiteral("库   存:"));
-    Edit10 = Form::field<QLineEdit>(goods, "Edit10", QStringLiteral("销 售 量:"));
-    Edit3 = Form::field<QLineEdit>(goods, "Edit3", QStringLiteral("销售金额:"));
-    Edit11 = Form::field<QLineEdit>(goods, "Edit11", QStringLiteral("补货提醒:"));
+    // The goods boxes in three columns, so the goods list below keeps the
+    // room for its rows on a small screen.
+    auto* goods = new QHBoxLayout(GroupBox2);
+    QGridLayout* columns[3];
+    for (QGridLayout*& c : columns) {
+        c = new QGridLayout;
+        goods->addLayout(c);
+    }
+    Edit4 = Form::field<QLineEdit>(columns[0], "Edit4", QStringLiteral("商品编号:"));
+    Edit5 = Form::field<QLineEdit>(columns[0], "Edit5", QStringLiteral("商品名称:"));
+    Edit6 = Form::field<QLineEdit>(columns[0], "Edit6", QStringLiteral("商品类型："));
+    Edit7 = Form::field<QLineEdit>(columns[1], "Edit7", QStringLiteral("计量单位:"));
+    Edit8 = Form::field<QLineEdit>(columns[1], "Edit8", QStringLiteral("单   价:"));
+    Edit9 = Form::field<QLineEdit>(columns[1], "Edit9", QStringLiteral("库   存:"));
+    Edit10 = Form::field<QLineEdit>(columns[2], "Edit10", QStringLiteral("销 售 量:"));
+    Edit3 = Form::field<QLineEdit>(columns[2], "Edit3", QStringLiteral("销售金额:"));
+    Edit11 = Form::field<QLineEdit>(columns[2], "Edit11", QStringLiteral("补货提醒:"));
     auto* amount = new QGridLayout;
     Edit12 = Form::field<QLineEdit>(amount, "Edit12", QStringLiteral("在此填入补货数量："));
 
@@ -80,12 +87,12 @@ void TForm_buhuo::buildControls()
         buttons->addWidget(b);
 
     DBGrid1 = new ResultGrid(this, "DBGrid1", dm(), kHire);
-    DBGrid1->setColumns({{"grid_id", "铺位编号"}, {"client_id", "商家编号"}, {"rent", "租金"}, {"payed", "租金已付"},
+    DBGrid1->setColumns({{"grid_id", "铺位编号"}, DatasetModel::Column::merchantNumber("client_id", "商家编号"), {"rent", "租金", true}, {"payed", "租金已付"},
                          {"do_date", "办理日期"}, {"in_date", "开始日期"}, {"out_date", "到期日期"}});
     DBGrid1->setExportSubject(QStringLiteral("租铺信息"));
     DBGrid2 = new ResultGrid(this, "DBGrid2", dm(), kGoods);
-    DBGrid2->setColumns({{"id", "商品编号"}, {"name", "名称"}, {"type", "类型"}, {"unit", "计量单位"}, {"price", "单价"},
-                         {"storage", "库存量"}, {"sale", "销售量"}, {"sum", "销售金额"}, {"alarm", "补货提醒"}});
+    DBGrid2->setColumns({{"id", "商品编号"}, {"name", "名称"}, {"type", "类型"}, {"unit", "计量单位"}, {"price", "单价", true},
+                         {"storage", "库存量"}, {"sale", "销售量"}, {"sum", "销售金额", true}, {"alarm", "补货提醒"}});
     DBGrid2->setExportSubject(QStringLiteral("商家"));
 
     KeyFilter::digits(Edit1, QStringLiteral("编号只能为数字!"))->enterMovesTo(ComboBox1);
@@ -176,12 +183,7 @@ void TForm_buhuo::gridChanged(const QString& text)
         ComboBox1->setFocus();
         return;
     }
-    std::optional<HireRules::MerchantInfo> m;
-    try {
-        m = HireRules::merchantByNumber(dm().db(), *holder);
-    } catch (const DbError&) {
-    }
-    m_merchant->fill(m.value_or(HireRules::MerchantInfo{*holder, {}, {}}));
+    m_merchant->show(dm().db(), *holder);
     showGoods();
 }
 
@@ -202,10 +204,8 @@ void TForm_buhuo::leaseClicked(int row)
     const QString merchant = cellText(DBGrid1, row, QStringLiteral("client_id"));
     if (!grid.isEmpty())
         ComboBox1->setEditText(grid);
-    if (!merchant.isEmpty()) {
-        const QSignalBlocker quiet(Edit1);
-        Edit1->setText(Ids::merchantText(merchant.toLongLong()));
-    }
+    if (!merchant.isEmpty())
+        m_merchant->show(dm().db(), merchant.toLongLong());
 }
 
 void TForm_buhuo::goodsClicked(int row)
@@ -222,9 +222,8 @@ void TForm_buhuo::goodsClicked(int row)
         Db& db = dm().db();
         const ResultSet owner = db.query(QStringLiteral("SELECT client_id FROM ss WHERE merchandise_id = ?"), {id});
         const ResultSet place = db.query(QStringLiteral("SELECT grid_id FROM gm WHERE merchandise_id = ?"), {id});
-        const QSignalBlocker quietName(Edit1);
         if (!owner.isEmpty())
-            Edit1->setText(Ids::merchantText(owner.integer(0, 0)));
+            m_merchant->show(db, owner.integer(0, 0));
         if (!place.isEmpty())
             setGridText(QString::number(place.integer(0, 0)));
     } catch (const DbError&) {
@@ -235,10 +234,6 @@ void TForm_buhuo::restockClick()
 {
     if (Edit12->text().trimmed().isEmpty()) {
         Dialogs::get().info(QStringLiteral("请输入你的补货数量"));
-        return Edit12->setFocus();
-    }
-    if (!Dialogs::get().question(QStringLiteral("系统提示"), QStringLiteral("确定要进行补货，并确认您的补货数量无误"))) {
-        Edit12->clear();
         return Edit12->setFocus();
     }
     // A leading minus corrects a count downwards.
@@ -253,6 +248,11 @@ void TForm_buhuo::restockClick()
     const qint64 id = Edit4->text().trimmed().toLongLong(&ok);
     if (!ok)
         return Dialogs::get().info(QStringLiteral("没有找到要修改的记录!"));
+    // Asked only about a restock that can be stored.
+    if (!Dialogs::get().question(QStringLiteral("系统提示"), QStringLiteral("确定要进行补货，并确认您的补货数量无误"))) {
+        Edit12->clear();
+        return Edit12->setFocus();
+    }
     using Outcome = StockRules::Restocked::Outcome;
     StockRules::Restocked done;
     // The same goods and amount tried again after a lost reply are one restock.

@@ -47,7 +47,7 @@ TForm_newcome::TForm_newcome(QWidget* parent) : ShopWindow(parent)
     layout->addLayout(days);
     layout->addWidget(DBGrid1);
     layout->addLayout(buttons);
-    setFixedSize(720, 460);
+    resize(720, 460);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_newcome::query);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_newcome::print);
     connect(DBGrid1, &ResultGrid::printRequested, this, &TForm_newcome::print);

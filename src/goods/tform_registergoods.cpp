@@ -1,6 +1,5 @@
 #include "goods/tform_registergoods.h"
 #include "ui/dialogs.h"
-#include "ui/enterkey.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
 #include "data/tform_dm.h"
@@ -86,10 +85,8 @@ void TForm_registergoods::buildControls()
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("退   出"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) {
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
         buttons->addWidget(b);
-        onEnter(b, [b] { b->click(); });
-    }
 
     KeyFilter::digits(Edit1, QStringLiteral("编号只能为数字!"))->enterMovesTo(ComboBox1);
     KeyFilter::enterOnly(Edit2)->enterMovesTo(ComboBox1);

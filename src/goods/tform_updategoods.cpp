@@ -118,7 +118,7 @@ void TForm_updategoods::buildControls()
 void TForm_updategoods::buildGrids()
 {
     DBGrid1 = new ResultGrid(this, "DBGrid1", dm(), kHire);
-    DBGrid1->setColumns({{"grid_id", "铺位编号"}, {"client_id", "商家编号"}, {"rent", "租金", true},
+    DBGrid1->setColumns({{"grid_id", "铺位编号"}, DatasetModel::Column::merchantNumber("client_id", "商家编号"), {"rent", "租金", true},
                          {"payed", "租金已付"}, {"in_date", "开始日期"}, {"out_date", "到期日期"}});
     DBGrid1->setExportSubject(QStringLiteral("租铺信息"));
     DBGrid2 = new ResultGrid(this, "DBGrid2", dm(), kGoods);
@@ -134,10 +134,8 @@ void TForm_updategoods::buildGrids()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn4, BitBtn3}) {
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn4, BitBtn3})
         buttons->addWidget(b);
-        onEnter(b, [b] { b->click(); });
-    }
     auto* boxes = new QVBoxLayout;
     boxes->addWidget(GroupBox1);
     boxes->addWidget(GroupBox2);
@@ -148,7 +146,7 @@ void TForm_updategoods::buildGrids()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(DBGrid2, 1);
-    setFixedSize(960, 720);
+    resize(960, 720);
     // Labels are found through the window, so only once every box is in it.
     for (QWidget* box : std::initializer_list<QWidget*>{Edit1, ComboBox1, Edit5, Edit6, Edit7, Edit8, Edit9, Edit3})
         Form::markRequired(box);
@@ -251,10 +249,8 @@ void TForm_updategoods::leaseClicked(int row)
         setGridText(grid);
         gridChosen();
     }
-    if (!merchant.isEmpty()) {
-        const QSignalBlocker quiet(Edit1);
-        Edit1->setText(Ids::merchantText(merchant.toLongLong()));
-    }
+    if (!merchant.isEmpty())
+        m_merchant->show(dm().db(), merchant.toLongLong());
 }
 
 void TForm_updategoods::goodsClicked(int row)
@@ -273,10 +269,8 @@ void TForm_updategoods::goodsClicked(int row)
         const ResultSet memo = db.query(QStringLiteral("SELECT memotxt FROM merchandise WHERE id = ?"), {id});
         Memo1->setPlainText(memo.isEmpty() ? QString() : memo.displayText(0, 0));
         const ResultSet owner = db.query(QStringLiteral("SELECT client_id FROM ss WHERE merchandise_id = ?"), {id});
-        if (!owner.isEmpty()) {
-            const QSignalBlocker quiet(Edit1);
-            Edit1->setText(Ids::merchantText(owner.integer(0, 0)));
-        }
+        if (!owner.isEmpty())
+            m_merchant->show(db, owner.integer(0, 0));
     } catch (const DbError&) {
     }
 }

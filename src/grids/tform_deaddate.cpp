@@ -34,7 +34,7 @@ TForm_deaddate::TForm_deaddate(QWidget* parent) : ShopWindow(parent)
     Edit1->setMaxLength(GridRules::kDayDigits);
     Label1->setBuddy(Edit1);
     DBGrid1 = new ResultGrid(this, "DBGrid1", *TForm_DM::instance(), kDataset);
-    DBGrid1->setColumns({{"id", "商家编号"}, {"name", "商家姓名"}, {"tel", "电话号码"}, {"mobile", "手机号码"},
+    DBGrid1->setColumns({DatasetModel::Column::merchantNumber("id", "商家编号"), {"name", "商家姓名"}, {"tel", "电话号码"}, {"mobile", "手机号码"},
                          {"grid_id", "铺位编号"}, {"out_date", "到期日期"}, {"days", "剩余天数"}});
     DBGrid1->setExportSubject(QStringLiteral("到期提示"));
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("查 询 到 期 铺 位"));

@@ -96,8 +96,6 @@ void TForm_mailsetting::buildControls()
 // keyring on the way.
 void TForm_mailsetting::formShow()
 {
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
     const MailSettings s = MailSettings::read();
     Edit1->setText(s.id);
     Edit4->setText(s.smtp);

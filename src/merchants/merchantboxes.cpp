@@ -45,6 +45,16 @@ void MerchantBoxes::fill(const HireRules::MerchantInfo& m)
     setQuietly(m_idCard, m.idCard);
 }
 
+void MerchantBoxes::show(Db& db, qint64 merchant)
+{
+    std::optional<HireRules::MerchantInfo> m;
+    try {
+        m = HireRules::merchantByNumber(db, merchant);
+    } catch (const DbError&) {
+    }
+    fill(m.value_or(HireRules::MerchantInfo{merchant, {}, {}}));
+}
+
 void MerchantBoxes::clear()
 {
     for (QLineEdit* e : {m_number, m_name, m_idCard})

@@ -20,6 +20,10 @@ public:
 
     // Fills or empties the three boxes without starting a lookup.
     void fill(const HireRules::MerchantInfo& m);
+    // Fills them with the stored merchant of this number (the number alone
+    // when the store has none or cannot be read), so a row click that names
+    // a merchant shows his name too.
+    void show(Db& db, qint64 merchant);
     void clear();
     // The number box as a merchant number: one to five digits, blanks around
     // allowed. Nothing for any other text ("000033" is nobody's number).

@@ -1,4 +1,5 @@
 #include "merchants/tform_statement.h"
+#include "data/xlsxexport.h"
 #include "data/tform_dm.h"
 #include "merchants/merchantboxes.h"
 #include "merchants/statementmail.h"
@@ -179,7 +180,7 @@ void TForm_statement::printClick()
 void TForm_statement::exportClick()
 {
     if (ready())
-        exportWithProgress(rowsData(), QStringLiteral("商家对账单"), this);
+        exportWithProgress(rowsData(), Xlsx::proposedName(QStringLiteral("商家对账单")), this);
 }
 
 void TForm_statement::mailClick()

@@ -68,7 +68,7 @@ void TForm_updateclient::buildControls()
     top->addWidget(query);
 
     DBGrid1 = new ResultGrid(this, "DBGrid1", m_dm, kDataset);
-    DBGrid1->setColumns({{QStringLiteral("id"), QStringLiteral("编号")},
+    DBGrid1->setColumns({DatasetModel::Column::merchantNumber(QStringLiteral("id"), QStringLiteral("编号")),
                          {QStringLiteral("name"), QStringLiteral("姓名")},
                          {QStringLiteral("IDcard"), QStringLiteral("身份证号")},
                          {QStringLiteral("tel"), QStringLiteral("电话")},

@@ -90,8 +90,8 @@ TForm_updatehire::TForm_updatehire(QWidget* parent) : ShopWindow(parent)
 
     DBGrid1 = new ResultGrid(this, "DBGrid1", *TForm_DM::instance(), kLeases);
     DBGrid1->setColumns({{QStringLiteral("grid_id"), QStringLiteral("铺位编号")},
-                         {QStringLiteral("client_id"), QStringLiteral("商家编号")},
-                         {QStringLiteral("rent"), QStringLiteral("租金")},
+                         DatasetModel::Column::merchantNumber(QStringLiteral("client_id"), QStringLiteral("商家编号")),
+                         {QStringLiteral("rent"), QStringLiteral("租金"), true},
                          {QStringLiteral("payed"), QStringLiteral("租金已付")},
                          {QStringLiteral("in_date"), QStringLiteral("开始日期")},
                          {QStringLiteral("out_date"), QStringLiteral("到期日期")}});
@@ -436,12 +436,21 @@ bool TForm_updatehire::showResult(LeaseRules::Result r)
 void TForm_updatehire::changeClick()
 {
     Dialogs& d = Dialogs::get();
-    if (!d.question(kSystem, QStringLiteral("确定要修改该商家的铺位信息吗?")))
-        return;
     bool ok = false;
     const qint64 grid = Edit3->text().trimmed().toLongLong(&ok);
     if (!ok || !m_changeFrom)
         return d.info(kNotFound);
+    // The boxes are checked before the question, so only a change that can be stored is asked about.
+    if (!LeaseRules::readRent(Edit4->text())) {
+        showResult(LeaseRules::Result::BadRent);
+        return;
+    }
+    if (!HireRules::validPeriod(DateTimePicker1->date(), DateTimePicker2->date())) {
+        showResult(LeaseRules::Result::BadPeriod);
+        return;
+    }
+    if (!d.question(kSystem, QStringLiteral("确定要修改该商家的铺位信息吗?")))
+        return;
     const LeaseRules::Change c{grid, *m_changeFrom, Edit4->text(), CheckBox1->isChecked(), DateTimePicker1->date(),
                                DateTimePicker2->date()};
     try {
@@ -477,6 +486,10 @@ void TForm_updatehire::renewClick()
                                  .arg(DateTimePicker4->date().toString(Qt::ISODate));
         if (!m_renewal.inDoubtFor(what) && lease->end.isValid() && !(DateTimePicker4->date() > lease->end))
             return d.info(QStringLiteral("请选择正确的续租时间!"));
+        if (!LeaseRules::readRent(Edit7->text())) {
+            showResult(LeaseRules::Result::BadRent);
+            return;
+        }
         if (!d.question(kSystem, QStringLiteral("确定要续租该铺位吗?")))
             return;
         identity = m_renewal.identityFor(what);
@@ -511,15 +524,6 @@ void TForm_updatehire::moveClick()
     }
     if (newGrid == Edit16->text().trimmed())
         return d.info(QStringLiteral("请选择你的新铺位！"));
-    if (Edit15->text().trimmed().isEmpty()) {
-        if (!d.question(kSystem, QStringLiteral("两个铺位之间没有差价吗?"))) {
-            Edit15->setFocus();
-            return;
-        }
-        Edit15->setText(QStringLiteral("0"));
-    }
-    if (!d.question(kSystem, QStringLiteral("确定要换铺位吗?")))
-        return;
     bool okOld = false, okNew = false;
     const qint64 from = Edit16->text().trimmed().toLongLong(&okOld);
     const qint64 to = newGrid.toLongLong(&okNew);
@@ -527,6 +531,20 @@ void TForm_updatehire::moveClick()
         return d.info(kNoLease);
     if (!okNew)
         return d.info(QStringLiteral("新铺位不存在,请从列表中选择空闲的铺位!"));
+    if (Edit15->text().trimmed().isEmpty()) {
+        if (!d.question(kSystem, QStringLiteral("两个铺位之间没有差价吗?"))) {
+            Edit15->setFocus();
+            return;
+        }
+        Edit15->setText(QStringLiteral("0"));
+    }
+    if (!LeaseRules::readRent(Edit15->text())) {
+        Edit15->setFocus();
+        showResult(LeaseRules::Result::BadRent);
+        return;
+    }
+    if (!d.question(kSystem, QStringLiteral("确定要换铺位吗?")))
+        return;
     try {
         const LeaseRules::Result r = LeaseRules::moveLease(db(), {from, to, Edit15->text(), CheckBox4->isChecked()});
         if (!showResult(r)) {

@@ -16,7 +16,7 @@ public:
 };
 } // namespace
 
-bool exportWithProgress(const Dataset& data, const QString& subject, QWidget* parent)
+bool exportWithProgress(const Dataset& data, const QString& proposed, QWidget* parent)
 {
     // Made at the first row written, after the save dialog: a progress dialog
     // shows itself once its minimum duration has passed, and one made before
@@ -37,5 +37,5 @@ bool exportWithProgress(const Dataset& data, const QString& subject, QWidget* pa
         progress->setValue(done); // also lets the window repaint and Cancel be pressed
         return !progress->wasCanceled();
     };
-    return Xlsx::exportDataset(data, Xlsx::proposedName(subject), Dialogs::get(), step);
+    return Xlsx::exportDataset(data, proposed, Dialogs::get(), step);
 }

@@ -48,7 +48,7 @@ inline const QString Notice = QStringLiteral("notice");       // a period withou
 } // namespace ReportSlot
 
 struct ReportColumn {
-    enum class Format { Text, Money };
+    enum class Format { Text, Money, Merchant }; // Merchant: a merchant number with five digits
     QString caption;
     QString field; // column of the bound dataset, by name; absent prints blank
     Qt::Alignment align = Qt::AlignHCenter;

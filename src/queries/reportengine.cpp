@@ -1,10 +1,12 @@
 #include "queries/reportengine.h"
+#include "data/identifiers.h"
 #include "data/money.h"
 #include "data/resultset.h"
 #include <QPageLayout>
 #include <QPainter>
 #include <QPaintDevice>
 #include <cmath>
+#include <numeric>
 
 using namespace ReportUnits;
 
@@ -82,9 +84,15 @@ QString Report::Impl::cellText(int row, int column) const
     if (c < 0)
         return {};
     const ResultSet::Kind kind = rows.kind(row, c);
-    if (layout.columns[size_t(column)].format == ReportColumn::Format::Money
-        && (kind == ResultSet::Kind::Integer || kind == ResultSet::Kind::Real))
-        return Money::fromDouble(rows.number(row, c)).text();
+    const ReportColumn::Format format = layout.columns[size_t(column)].format;
+    if (format == ReportColumn::Format::Money) {
+        if (kind == ResultSet::Kind::Null)
+            return Money().text(); // no amount yet: 0.00, as the grids show it
+        if (kind == ResultSet::Kind::Integer || kind == ResultSet::Kind::Real)
+            return Money::fromDouble(rows.number(row, c)).text();
+    }
+    if (format == ReportColumn::Format::Merchant && kind == ResultSet::Kind::Integer)
+        return Ids::merchantText(rows.integer(row, c));
     return rows.displayText(row, c);
 }
 
@@ -108,17 +116,65 @@ QString Report::Impl::text(const ReportText& t, int page) const
     return t.text + value + t.after;
 }
 
+// A number cut across two lines reads as two numbers ("1000100" over "1"),
+// so a column of numbers is at least as wide as its longest one; the other
+// columns share what is left by their weights, and wrap.
 void Report::Impl::placeColumns()
 {
-    double total = 0;
+    const size_t n = layout.columns.size();
     for (const ReportColumn& c : layout.columns)
-        total += c.weight;
-    double x = margins.left();
-    for (const ReportColumn& c : layout.columns) {
-        colX.push_back(x);
-        colW.push_back(width * c.weight / total);
-        x += colW.back();
         colIndex.push_back(rows.columnIndex(c.field));
+    std::vector<double> least(n, 0);
+    for (size_t c = 0; c < n; ++c) {
+        const int field = colIndex[c];
+        if (field < 0)
+            continue;
+        const ReportText::Style style = layout.columns[c].bold ? ReportText::Style::Bold : ReportText::Style::Body;
+        QString longest;
+        for (int printed = 0; printed < rowCount(); ++printed) {
+            const int row = rowAt(printed);
+            const ResultSet::Kind kind = rows.kind(row, field);
+            if (kind != ResultSet::Kind::Integer && kind != ResultSet::Kind::Real)
+                continue;
+            const QString t = cellText(row, int(c));
+            if (t.size() > longest.size())
+                longest = t;
+        }
+        measure.wrap(longest, style, width, scratch);
+        if (!scratch.empty())
+            least[c] = scratch.front().width + 2 * hPad(narrow);
+    }
+    // Numbers too long for any page (the roll's receipt holds six columns on
+    // 48 mm) keep no more than most of the width between them, and wrap.
+    const double allLeast = std::accumulate(least.begin(), least.end(), 0.0);
+    if (allLeast > 0.8 * width)
+        for (double& l : least)
+            l *= 0.8 * width / allLeast;
+    // Columns held at their least width leave the rest to the others, until
+    // every column gets at least its least width (or nothing is left).
+    std::vector<bool> held(n, false);
+    colW.assign(n, 0);
+    for (bool changed = true; changed;) {
+        changed = false;
+        double free = width, weights = 0;
+        for (size_t c = 0; c < n; ++c) {
+            if (held[c])
+                free -= least[c];
+            else
+                weights += layout.columns[c].weight;
+        }
+        for (size_t c = 0; c < n; ++c) {
+            colW[c] = held[c] ? least[c] : std::max(0.0, free) * layout.columns[c].weight / std::max(weights, 1e-9);
+            if (!held[c] && colW[c] < least[c]) {
+                held[c] = true;
+                changed = true;
+            }
+        }
+    }
+    double x = margins.left();
+    for (size_t c = 0; c < n; ++c) {
+        colX.push_back(x);
+        x += colW[c];
     }
 }
 

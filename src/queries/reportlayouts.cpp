@@ -30,6 +30,11 @@ ReportColumn money(const char* caption, const char* field, double weight = 1)
     return col(caption, field, weight, Format::Money);
 }
 
+ReportColumn merchant(const char* caption, const char* field, double weight = 1)
+{
+    return col(caption, field, weight, Format::Merchant);
+}
+
 ReportText text(const QString& fixed, const QString& slot, const QString& after, double from, double to,
                 Qt::Alignment align, Style style = Style::Body)
 {
@@ -111,7 +116,7 @@ std::vector<ReportLayout> makeLayouts()
     std::vector<ReportLayout> all;
 
     all.push_back(a4("TForm_alarmrep", "ADOQuery_alarm", "商家补货通知", Header::Operator,
-                     {col("商家编号", "client_id"), col("姓名", "client.name", 1.3), col("电话", "tel", 1.3),
+                     {merchant("商家编号", "client_id"), col("姓名", "client.name", 1.3), col("电话", "tel", 1.3),
                       col("手机", "mobile", 1.3), col("铺位编号", "grid_id"), col("商品编号", "merchandise_id"),
                       col("商品名称", "merchandise.name", 1.6), col("警告值 ", "alarm", 0.8),
                       col("库存量", "storage", 0.8)}));
@@ -128,7 +133,7 @@ std::vector<ReportLayout> makeLayouts()
 
     {
         ReportLayout l = a4("TForm_buhuorep", "ADOQuery_buhuo", "补货信息", Header::PrintTime,
-                            {col("商家编号", "client_id"), col("商家姓名", "client_name", 1.3),
+                            {merchant("商家编号", "client_id"), col("商家姓名", "client_name", 1.3),
                              col("格子编号", "grid_id"), col("商品编号", "merchandise_id"),
                              col("商品名称", "merchandise_name", 1.6), col("补货数量", "amount"),
                              col("补货日期", "do_date", 1.5)},
@@ -141,7 +146,7 @@ std::vector<ReportLayout> makeLayouts()
 
     {
         ReportLayout l = a4("TForm_clientupdaterep", "ADOQuery_client", "商家列表信息", Header::Operator,
-                            {col("编号", "id", 0.7), col("姓名", "name", 1.2), col("身份证号", "IDcard", 1.9),
+                            {merchant("编号", "id", 0.7), col("姓名", "name", 1.2), col("身份证号", "IDcard", 1.9),
                              col("电话", "tel", 1.2), col("手机", "mobile", 1.2), col("地址", "address", 1.8),
                              col("邮政编码", "postalcode", 0.9)});
         addSubtitle(l, {}, ReportSlot::Subtitle, {});
@@ -150,7 +155,7 @@ std::vector<ReportLayout> makeLayouts()
 
     {
         ReportLayout l = a4("TForm_deaddaterep", "ADOQuery_deaddate", "铺位到期信息", Header::Operator,
-                            {col("商家编号", "id"), col("姓名", "name", 1.3), col("电话号码", "tel", 1.3),
+                            {merchant("商家编号", "id"), col("姓名", "name", 1.3), col("电话号码", "tel", 1.3),
                              col("手机", "mobile", 1.3), col("铺位编号", "grid_id"), col("到期日期", "out_date", 1.2),
                              col("剩余天数", "days")});
         addSubtitle(l, u("到期天数为："), ReportSlot::Days, u(" 天  "));
@@ -176,7 +181,7 @@ std::vector<ReportLayout> makeLayouts()
         ReportLayout l = a4("TForm_saleinforep", "ADOQuery_saleinfo", "销售信息明细表", Header::Operator,
                             {col("销售单编号", "销售单编号", 1.45), col("商品编号", "商品编号"),
                              col("商品名称", "商品名称", 1.6), money("单价", "单价", 0.9), col("数量", "数量", 0.7),
-                             col("折扣", "折扣", 0.7), col("商家编号", "商家编号", 1),
+                             col("折扣", "折扣", 0.7), merchant("商家编号", "商家编号", 1),
                              col("商家姓名", "商家姓名", 1.2), col("铺位编号", "铺位编号", 1),
                              col("销售日期", "销售日期", 1.5), col("操作员", "操作员")});
         addSubtitle(l, {}, ReportSlot::Subtitle, {});
@@ -218,7 +223,7 @@ std::vector<ReportLayout> makeLayouts()
     }
 
     all.push_back(a4("TForm_updategoodsrep1", "ADOQuery_hire", "铺位信息", Header::PrintTime,
-                     {col("铺位编号", "grid_id"), col("商家编号", "client_id"), money("租金", "rent"),
+                     {col("铺位编号", "grid_id"), merchant("商家编号", "client_id"), money("租金", "rent"),
                       col("租金已付", "payed"), col("开始日期", "in_date"), col("到期日期", "out_date")},
                      Left));
 

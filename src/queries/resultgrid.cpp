@@ -1,11 +1,15 @@
 #include "queries/resultgrid.h"
+#include "data/identifiers.h"
 #include "data/money.h"
 #include "data/dataset.h"
 #include "data/tform_dm.h"
+#include "data/xlsxexport.h"
 #include "queries/exportaction.h"
 #include "ui/dialogs.h"
+#include "ui/formcontrols.h"
 #include <QHeaderView>
 #include <QMenu>
+#include <QMetaMethod>
 
 void DatasetModel::setColumns(const QList<Column>& columns)
 {
@@ -54,8 +58,12 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return {};
     const ResultSet& rows = m_data.rows();
     const int row = m_data.rowAt(index.row());
-    if (m_columns[index.column()].money && rows.kind(row, column) != ResultSet::Kind::Null)
-        return Money::fromDouble(rows.number(row, column)).text();
+    const Column& shown = m_columns[index.column()];
+    const bool empty = rows.kind(row, column) == ResultSet::Kind::Null;
+    if (shown.money)
+        return empty ? Money().text() : Money::fromDouble(rows.number(row, column)).text();
+    if (shown.merchant && rows.kind(row, column) == ResultSet::Kind::Integer)
+        return Ids::merchantText(rows.integer(row, column));
     return rows.displayText(row, column);
 }
 
@@ -80,6 +88,18 @@ ResultGrid::ResultGrid(QWidget* parent, const char* name, TForm_DM& dm, const QS
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultGrid::sortByTitle);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &ResultGrid::showMenu);
+}
+
+void ResultGrid::setColumns(const QList<DatasetModel::Column>& columns)
+{
+    m_model->setColumns(columns);
+    Form::fitColumns(this);
+}
+
+void ResultGrid::refresh()
+{
+    m_model->reload();
+    Form::fitColumns(this);
 }
 
 void ResultGrid::setMenuCaptions(const QString& print, const QString& exportCaption)
@@ -113,16 +133,19 @@ void ResultGrid::sortByTitle(int section)
 
 bool ResultGrid::exportRows()
 {
-    return exportWithProgress(dataset(), m_subject, this);
+    return exportWithProgress(dataset(), m_exportName.isEmpty() ? Xlsx::proposedName(m_subject) : m_exportName, this);
 }
 
 void ResultGrid::showMenu(const QPoint& pos)
 {
     QMenu menu(this);
-    QAction* print = menu.addAction(m_printCaption);
+    // A grid whose window prints nothing offers no print item.
+    QAction* print = isSignalConnected(QMetaMethod::fromSignal(&ResultGrid::printRequested))
+        ? menu.addAction(m_printCaption)
+        : nullptr;
     QAction* exp = menu.addAction(m_exportCaption);
     QAction* chosen = menu.exec(viewport()->mapToGlobal(pos));
-    if (chosen == print)
+    if (chosen && chosen == print)
         emit printRequested();
     else if (chosen == exp)
         exportRows();

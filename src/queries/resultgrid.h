@@ -14,7 +14,9 @@ public:
     struct Column {
         QString field; // column of the dataset, found without regard to case
         QString title;
-        bool money = false; // shown with two decimals
+        bool money = false;    // shown with two decimals, 0.00 where the store has no amount
+        bool merchant = false; // a merchant number, shown with five digits as the store writes it
+        static Column merchantNumber(const QString& field, const QString& title) { return {field, title, false, true}; }
     };
     DatasetModel(Dataset& data, QObject* parent = nullptr) : QAbstractTableModel(parent), m_data(data) {}
 
@@ -49,17 +51,21 @@ class ResultGrid : public QTableView {
 public:
     ResultGrid(QWidget* parent, const char* name, TForm_DM& dm, const QString& dataset);
 
-    void setColumns(const QList<DatasetModel::Column>& columns) { m_model->setColumns(columns); }
+    // Columns are sized to their titles and rows whenever the grid shows new rows.
+    void setColumns(const QList<DatasetModel::Column>& columns);
     void setSortable(bool on) { m_sortable = on; }
     // The subject of the export's proposed name ("格子" gives "格子(2024-05-06)").
     void setExportSubject(const QString& subject) { m_subject = subject; }
+    // A whole proposed name in place of subject and today (a window whose
+    // rows belong to a period names the period).
+    void setExportName(const QString& name) { m_exportName = name; }
     // The captions of the pop-up menu, as each window writes them.
     void setMenuCaptions(const QString& print, const QString& exportCaption);
 
     Dataset& dataset() const { return m_model->dataset(); }
     DatasetModel* datasetModel() const { return m_model; }
     // Shows what the dataset holds now (after it was opened again).
-    void refresh() { m_model->reload(); }
+    void refresh();
 
     // The pop-up menu's actions, for the window and for tests.
     void sortByTitle(int section);
@@ -75,6 +81,7 @@ private:
     DatasetModel* m_model;
     bool m_sortable = true;
     QString m_subject;
+    QString m_exportName;
     QString m_printCaption = QStringLiteral("打印此表");
     QString m_exportCaption = QStringLiteral("导出到excel");
 };

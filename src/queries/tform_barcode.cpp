@@ -63,6 +63,7 @@ void TForm_barcode::buildControls()
     s.operators = {QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("<="),
                    QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("between"), QString()};
     s.twoConditions = true;
+    s.keyboardFlow = true;
     s.operatorFocusesValue1 = true;
     s.base = QStringLiteral("SELECT * FROM merchandise");
     s.noResult = QStringLiteral("没有满足条件的商品信息！");
@@ -101,9 +102,9 @@ void TForm_barcode::buildControls()
     DBGrid1 = new ResultGrid(this, "DBGrid1", m_dm, kGoods);
     DBGrid1->setColumns({{"id", QStringLiteral("商品编号")}, {"name", QStringLiteral("名称")},
                          {"type", QStringLiteral("类型")}, {"unit", QStringLiteral("单位")},
-                         {"price", QStringLiteral("单价")}, {"storage", QStringLiteral("库存量")},
-                         {"sale", QStringLiteral("本期销量")}, {"sum", QStringLiteral("本期销售额")},
-                         {"allsale", QStringLiteral("总销售量")}, {"allsum", QStringLiteral("总销售额")},
+                         {"price", QStringLiteral("单价"), true}, {"storage", QStringLiteral("库存量")},
+                         {"sale", QStringLiteral("本期销量")}, {"sum", QStringLiteral("本期销售额"), true},
+                         {"allsale", QStringLiteral("总销售量")}, {"allsum", QStringLiteral("总销售额"), true},
                          {"alarm", QStringLiteral("补货警告")}});
     DBGrid1->setExportSubject(QStringLiteral("商品信息"));
     QFont bold = DBGrid1->horizontalHeader()->font();

@@ -70,8 +70,11 @@ ResultGrid* TForm_clientinfo::makeGrid(const char* name, const QString& dataset,
 {
     auto* g = new ResultGrid(this, name, m_dm, dataset);
     QList<DatasetModel::Column> columns;
+    // Merchant numbers with their five digits, amounts with two decimals.
+    const QStringList money = {QStringLiteral("租金"), QStringLiteral("单价"), QStringLiteral("本期销售额"),
+                               QStringLiteral("总销售额")};
     for (int i = 0; i + 1 < ft.size(); i += 2)
-        columns.append({ft[i], ft[i + 1]});
+        columns.append({ft[i], ft[i + 1], money.contains(ft[i + 1]), ft[i + 1] == QStringLiteral("商家编号")});
     g->setColumns(columns);
     g->setExportSubject(subject);
     QFont bold = g->horizontalHeader()->font();

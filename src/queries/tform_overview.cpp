@@ -27,7 +27,7 @@ QChartView* chartView(QWidget* parent, const char* name, const QString& label)
     v->setObjectName(QString::fromLatin1(name));
     v->setAccessibleName(label);
     v->setRenderHint(QPainter::Antialiasing);
-    v->setMinimumSize(460, 320);
+    v->setMinimumSize(460, 260); // both charts fit a 1024x768 screen below the main window's bars
     return v;
 }
 

@@ -81,6 +81,7 @@ void TForm_saleinfo::buildControls()
     for (const char* c : {"销售单编号", "商品编号", "商品名称", "单价", "数量", "折扣", "商家编号", "商家姓名", "铺位编号",
                           "销售日期", "操作员"})
         columns.append({QString::fromUtf8(c), QString::fromUtf8(c)});
+    columns[6].merchant = true; // 商家编号
     DBGrid1->setColumns(columns);
     DBGrid1->setExportSubject(QStringLiteral("销售信息"));
     QFont bold = DBGrid1->horizontalHeader()->font();
@@ -109,6 +110,8 @@ void TForm_saleinfo::buildControls()
         DBGrid1->refresh();
         showTotals();
     });
+    // A value typed for another field would only be refused by the query.
+    connect(m_strip, &ConditionStrip::fieldChosen, this, [this](int row) { m_strip->value1(row)->clear(); });
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_saleinfo::print);
     connect(DBGrid1, &ResultGrid::printRequested, this, &TForm_saleinfo::print);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::close);
@@ -129,7 +132,6 @@ void TForm_saleinfo::formShow()
     DBGrid1->refresh();
     showTotals();
     resetStrip();
-    setFixedSize(size());
 }
 
 void TForm_saleinfo::resetStrip()

@@ -29,7 +29,8 @@ public:
     virtual void failure(const QString& title, const QString& text) = 0;
 
     // File dialogs; an empty result means the user cancelled. They never move
-    // the working directory.
+    // the working directory. A proposed name without a folder is offered in
+    // the shop folder.
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& proposed, const QString& filter) = 0;
 

@@ -1,4 +1,5 @@
 #include "ui/formcontrols.h"
+#include "ui/enterkey.h"
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -9,6 +10,9 @@ QPushButton* Form::button(QWidget* parent, const char* name, const QString& capt
     b->setObjectName(QString::fromLatin1(name));
     b->setAccessibleName(caption);
     b->setAutoDefault(false);
+    // Not being the default, the button would let Enter pass: Enter on the
+    // focused button presses it, as Space does.
+    onEnter(b, [b] { b->click(); });
     return b;
 }
 
@@ -48,6 +52,14 @@ void Form::markRequired(QWidget* box)
     for (QLabel* l : box->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
         if (l->buddy() == box)
             l->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+}
+
+void Form::fitColumns(QTableView* table, int widest)
+{
+    table->resizeColumnsToContents();
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        if (table->columnWidth(c) > widest)
+            table->setColumnWidth(c, widest);
 }
 
 void Form::resizeWithinScreen(QWidget* window, QSize designed, const QWidget* near)

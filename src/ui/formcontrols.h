@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <type_traits>
 
 // Building blocks of the shop's windows: every control carries its designer
@@ -12,7 +13,8 @@
 namespace Form {
 
 // A button that never acts as the window's default button: Enter in a box
-// must never press a button behind the operator's back.
+// must never press a button behind the operator's back. Enter on the button
+// itself, once it has the focus, presses it.
 QPushButton* button(QWidget* parent, const char* name, const QString& caption);
 // A new caption for such a button, announced by screen readers as shown.
 void setCaption(QPushButton* button, const QString& caption);
@@ -54,6 +56,11 @@ QComboBox* gridBox(QGridLayout* grid, const char* name, const QString& label);
 // Replaces the list of an editable box without a change signal; the typed
 // text stays as it was.
 void replaceItems(QComboBox* box, const QStringList& items);
+
+// Sizes each column of a list to its title and the rows it shows, none wider
+// than `widest` pixels (a long address or note stays readable by widening
+// its column by hand).
+void fitColumns(QTableView* table, int widest = 320);
 
 // Gives a window the size it is designed for, cut down to fit the screen it
 // opens on (the screen of `near`, else the primary one).

@@ -20,7 +20,8 @@ using K = Dialogs::Kind;
 
 namespace {
 const QString kNoUpdate = QStringLiteral("没有找到可用的更新文件");
-const QString kAborted = QStringLiteral("Upgrade aborted");
+const QString kAborted = QStringLiteral("升级已中止");
+const QString kNoSource = QStringLiteral("未设置升级来源 (tessella.ini 的 [update] source)");
 
 QByteArray contents(const QString& file)
 {
@@ -68,15 +69,28 @@ private slots:
     void desktopShowsWindowAndEndsForUpgrade();
 };
 
+// Without a source the button says so and, pressed, tells it again; it
+// stays on, so a source set meanwhile is checked at the next press.
 void TestUpdateWindow::noSourceButtonSaysSo()
 {
     ReleaseSite site;
     Window w(site, {});
     QCOMPARE(w.form.windowTitle(), QStringLiteral("软件自动升级"));
-    QVERIFY(!w.button->isEnabled());
-    QVERIFY(w.button->text().contains(QStringLiteral("未设置升级来源")));
+    QCOMPARE(w.button->text(), kNoSource);
     w.form.startAutomaticChecks();
     QVERIFY(!w.form.dailyTimer().isActive());
+    FakeDialogs fake;
+    fake.expect(K::Titled, kNoSource);
+    w.button->click();
+    VERIFY_DIALOGS(fake);
+    QVERIFY(w.button->isEnabled());
+    site.publish(QStringLiteral("3.16"));
+    IniFile::write(w.home.filePath(QStringLiteral("tessella.ini")), QStringLiteral("update"), QStringLiteral("source"),
+                   site.serve());
+    fake.expect(K::Titled, kNoUpdate);
+    w.button->click();
+    VERIFY_DIALOGS(fake);
+    QCOMPARE(w.form.windowTitle(), kNoUpdate);
 }
 
 void TestUpdateWindow::answeringNoDownloadsNothing()
@@ -168,9 +182,11 @@ void TestUpdateWindow::automaticCheckIsQuietAndDaily()
     QVERIFY(w.form.dailyTimer().isActive());
     QCOMPARE(w.form.dailyTimer().interval(), 24 * 60 * 60 * 1000);
     QTRY_COMPARE(w.form.windowTitle(), kNoUpdate);
+    // A check that fails unseen is not reported, not even in the caption.
     site.stop();
     w.form.startAutomaticChecks();
-    QTRY_COMPARE(w.form.windowTitle(), kAborted);
+    QTest::qWait(300);
+    QCOMPARE(w.form.windowTitle(), kNoUpdate);
     QVERIFY(fake.shown().isEmpty());
     QVERIFY(w.programUntouched());
 }
@@ -201,7 +217,8 @@ void TestUpdateWindow::desktopShowsWindowAndEndsForUpgrade()
     auto* w = main.findChild<TForm_update*>();
     QVERIFY(w);
     QVERIFY(w->dailyTimer().isActive());
-    QTRY_COMPARE(w->windowTitle(), kAborted);
+    QTest::qWait(300); // the first check, refused quietly: the caption stays
+    QCOMPARE(w->windowTitle(), QStringLiteral("软件自动升级"));
 
     main.menuAction(QStringLiteral("自动升级"))->trigger();
     QVERIFY(w->isVisible());

@@ -210,6 +210,33 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("甲")));
         VERIFY_DIALOGS(fake);
     }
+
+    // The export proposes a name of the figures it holds: all time, then each
+    // period queried, so two periods never propose the same file.
+    void exportNamesThePeriod()
+    {
+        TestStore store;
+        addGuider(store.db(), QStringLiteral("1"));
+        FakeDialogs fake;
+        TForm_guidermark form;
+        form.show();
+        auto* grid = W::find<ResultGrid>(&form, "DBGrid1");
+        const auto proposed = [&] {
+            fake.expectFile(QString()); // cancelled
+            grid->exportRows();
+            return fake.shown().last().text;
+        };
+        QCOMPARE(proposed(), QStringLiteral("导购员业绩统计信息(全部).xlsx"));
+        W::find<QDateEdit>(&form, "DateTimePicker1")->setDate(QDate(2026, 11, 1));
+        W::find<QDateEdit>(&form, "DateTimePicker2")->setDate(QDate(2026, 11, 30));
+        W::find<QPushButton>(&form, "BitBtn1")->click();
+        QCOMPARE(proposed(), QStringLiteral("导购员业绩统计信息(2026-11-01--2026-11-30).xlsx"));
+        W::find<QDateEdit>(&form, "DateTimePicker1")->setDate(QDate(2026, 12, 1));
+        W::find<QDateEdit>(&form, "DateTimePicker2")->setDate(QDate(2026, 12, 15));
+        W::find<QPushButton>(&form, "BitBtn1")->click();
+        QCOMPARE(proposed(), QStringLiteral("导购员业绩统计信息(2026-12-01--2026-12-15).xlsx"));
+        VERIFY_DIALOGS(fake);
+    }
 };
 
 TESSELLA_TEST_MAIN(TestGuiderWindows)

@@ -56,9 +56,10 @@ private slots:
         W::find<QPushButton>(&form, "BitBtn1")->click();
         QCOMPARE(storage(store.db(), 1001001), 12.0);
         QCOMPARE(W::find<QLineEdit>(&form, "Edit9")->text(), QStringLiteral("12"));
-        // Letters and a stock below zero are refused; nothing is written.
+        // Letters and a stock below zero are refused; nothing is written. An
+        // amount that is no number is refused before the question.
         W::find<QLineEdit>(&form, "Edit12")->setText(QStringLiteral("1.2.3"));
-        fake.expect(K::Question, kAsk).expect(K::Info, QStringLiteral("补货数量只能为数字!"));
+        fake.expect(K::Info, QStringLiteral("补货数量只能为数字!"));
         W::find<QPushButton>(&form, "BitBtn1")->click();
         W::find<QLineEdit>(&form, "Edit12")->setText(QStringLiteral("-13"));
         fake.expect(K::Question, kAsk).expect(K::Info, QStringLiteral("补货后的库存不能小于0!"));

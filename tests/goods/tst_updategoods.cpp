@@ -272,6 +272,30 @@ private slots:
         QVERIFY(rows[1].toArray().contains(QJsonValue(QStringLiteral("帽子"))));
     }
 
+    // A goods row fills the merchant boxes whole, name with number; amounts
+    // never settled show as 0.00.
+    void goodsRowFillsTheMerchantWhole()
+    {
+        TestStore store;
+        fill(store.db());
+        store.db().exec(QStringLiteral("UPDATE merchandise SET \"sum\" = NULL, allsum = NULL WHERE id = 1001002"));
+        FakeDialogs fake;
+        Window w;
+        w.chooseGrid1001();
+        w.button("BitBtn2")->click(); // 重填
+        QVERIFY(w.edit("Edit2")->text().isEmpty());
+        w.clickGoods(QStringLiteral("1001002"));
+        QCOMPARE(w.edit("Edit1")->text(), QStringLiteral("00003"));
+        QCOMPARE(w.edit("Edit2")->text(), QStringLiteral("张三"));
+        for (int r = 0; r < w.goods()->model()->rowCount(); ++r) {
+            if (w.goods()->model()->index(r, 0).data().toString() != QLatin1String("1001002"))
+                continue;
+            QCOMPARE(w.goods()->model()->index(r, 8).data().toString(), QStringLiteral("0.00"));  // 本期销售额
+            QCOMPARE(w.goods()->model()->index(r, 10).data().toString(), QStringLiteral("0.00")); // 总销售额
+        }
+        VERIFY_DIALOGS(fake);
+    }
+
     void deletesOnlyGoodsNeverSold()
     {
         TestStore store;

@@ -488,7 +488,7 @@ private slots:
         ExpiryWindow w(now);
         QCOMPARE(w.form.windowTitle(), QStringLiteral("铺位到期提示"));
         w.form.show();
-        QCOMPARE(w.rows(), (QStringList{"3:1001:-10", "3:2002:0", "7:2001:3"}));
+        QCOMPARE(w.rows(), (QStringList{"00003:1001:-10", "00003:2002:0", "00007:2001:3"}));
         fake.expect(K::Info, QStringLiteral("请输入到期天数"));
         w.query->click();
         W::type(w.days, QStringLiteral("0"));
@@ -496,11 +496,11 @@ private slots:
         W::enter(w.days); // Enter moves to the query button
         QCOMPARE(w.form.focusWidget(), static_cast<QWidget*>(w.query));
         w.query->click();
-        QCOMPARE(w.rows(), (QStringList{"3:1001:-10", "3:2002:0"}));
+        QCOMPARE(w.rows(), (QStringList{"00003:1001:-10", "00003:2002:0"}));
         w.days->setText(QStringLiteral("31"));
         fake.expect(K::Info, QStringLiteral("查询成功!"));
         w.query->click();
-        QCOMPARE(w.rows(), (QStringList{"3:1001:-10", "3:2002:0", "7:1003:4", "7:2001:3"}));
+        QCOMPARE(w.rows(), (QStringList{"00003:1001:-10", "00003:2002:0", "00007:1003:4", "00007:2001:3"}));
         QCOMPARE(column(w.grid, 1).first(), QStringLiteral("张三"));
         w.print->click();
         const QString text = pdfText(out);
@@ -534,7 +534,7 @@ private slots:
         FakeDialogs fake;
         ExpiryWindow w(now);
         w.form.show();
-        QCOMPARE(w.rows(), QStringList{QStringLiteral("3:1002:") + days});
+        QCOMPARE(w.rows(), QStringList{QStringLiteral("00003:1002:") + days});
         VERIFY_DIALOGS(fake);
     }
 
@@ -607,7 +607,7 @@ private slots:
             W::type(e.days, QStringLiteral("31"));
             fake.expect(K::Info, QStringLiteral("查询成功!"));
             e.query->click();
-            QVERIFY(e.rows().contains(QStringLiteral("7:1005:%1").arg(today.daysTo(today.addMonths(1)))));
+            QVERIFY(e.rows().contains(QStringLiteral("00007:1005:%1").arg(today.daysTo(today.addMonths(1)))));
             e.print->click();
             QVERIFY(pdfText(out).contains(QStringLiteral("1005")));
         }

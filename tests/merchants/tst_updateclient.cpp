@@ -99,7 +99,7 @@ private slots:
         Window w;
         w.form.show();
         QCOMPARE(w.form.windowTitle(), QStringLiteral("商家信息维护"));
-        QCOMPARE(w.numbers(), (QStringList{"3", "5", "7", "9"}));
+        QCOMPARE(w.numbers(), (QStringList{"00003", "00005", "00007", "00009"}));
         QStringList titles;
         for (int c = 0; c < w.grid->model()->columnCount(); ++c)
             titles << w.grid->model()->headerData(c, Qt::Horizontal).toString();
@@ -133,7 +133,7 @@ private slots:
         Window w;
         w.form.show();
         db.exec(QStringLiteral("UPDATE client SET memotxt = '新备注' WHERE id = 7"));
-        w.clickRow(w.rowOf("7"));
+        w.clickRow(w.rowOf("00007"));
         QCOMPARE(w.e("Edit3")->text(), QStringLiteral("00007"));
         QCOMPARE(w.e("Edit4")->text(), QStringLiteral("李七"));
         QCOMPARE(w.e("Edit5")->text(), QStringLiteral("123456789012345"));
@@ -156,9 +156,9 @@ private slots:
         Window w;
         w.form.show();
         w.ask(QStringLiteral("商家姓名"), QStringLiteral("like"), QStringLiteral("张%"));
-        QCOMPARE(w.numbers(), (QStringList{"3", "9"}));
+        QCOMPARE(w.numbers(), (QStringList{"00003", "00009"}));
         QVERIFY(w.field->currentText().isEmpty() && w.value1->text().isEmpty());
-        w.clickRow(w.rowOf("9"));
+        w.clickRow(w.rowOf("00009"));
         W::type(w.e("Edit6"), QStringLiteral("0755-1"));
         w.memo->setPlainText(QStringLiteral(" 换了电话 "));
         fake.expect(K::Question, kAskChange, false, kSystem);
@@ -170,8 +170,8 @@ private slots:
         VERIFY_DIALOGS(fake);
         QCOMPARE(LeaseFixture::rows(db, QStringLiteral("SELECT * FROM client WHERE id = 9")),
                  QStringList{QStringLiteral("9|张九||0755-1|||||换了电话")});
-        QCOMPARE(w.numbers(), (QStringList{"3", "9"}));
-        QCOMPARE(w.grid->model()->index(w.rowOf("9"), 3).data().toString(), QStringLiteral("0755-1"));
+        QCOMPARE(w.numbers(), (QStringList{"00003", "00009"}));
+        QCOMPARE(w.grid->model()->index(w.rowOf("00009"), 3).data().toString(), QStringLiteral("0755-1"));
     }
 
     void changeChecksTheDetails_data()
@@ -203,7 +203,7 @@ private slots:
         FakeDialogs fake;
         Window w;
         w.form.show();
-        w.clickRow(w.rowOf("7"));
+        w.clickRow(w.rowOf("00007"));
         W::assistiveInput(w.e(box.constData()), text);
         fake.expect(K::Warning, refusal);
         w.change->click();
@@ -226,7 +226,7 @@ private slots:
         fake.expect(K::Info, QStringLiteral("没有找到要修改的记录!"));
         w.change->click();
         // Deleted on another terminal after the click.
-        w.clickRow(w.rowOf("9"));
+        w.clickRow(w.rowOf("00009"));
         db.exec(QStringLiteral("DELETE FROM client WHERE id = 9"));
         fake.expect(K::Question, kAskChange, true, kSystem);
         fake.expect(K::Info, QStringLiteral("没有找到要修改的记录!"));
@@ -245,7 +245,7 @@ private slots:
         w.form.show();
 
         // 00007 picked from the list: 取消 keeps him, 确定 deletes him.
-        w.clickRow(w.rowOf("7"));
+        w.clickRow(w.rowOf("00007"));
         fake.expect(K::OkCancel, kAskDelete, false, kSystem);
         w.remove->click();
         QCOMPARE(w.numbers().size(), 4);
@@ -253,7 +253,7 @@ private slots:
         fake.expect(K::Info, QStringLiteral("删除操作成功!"));
         w.remove->click();
         VERIFY_DIALOGS(fake);
-        QCOMPARE(w.numbers(), (QStringList{"3", "5", "9"}));
+        QCOMPARE(w.numbers(), (QStringList{"00003", "00005", "00009"}));
         for (const char* box : {"Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10"})
             QVERIFY2(w.e(box)->text().isEmpty(), box);
         QVERIFY(!w.e("Edit3")->isEnabled());
@@ -291,10 +291,10 @@ private slots:
         w.op->setCurrentText(QStringLiteral("between"));
         QVERIFY(w.value2->isEnabled());
         w.ask(QStringLiteral("商家编号"), QStringLiteral("between"), QStringLiteral("4"), QStringLiteral("7"));
-        QCOMPARE(w.numbers(), (QStringList{"5", "7"}));
+        QCOMPARE(w.numbers(), (QStringList{"00005", "00007"}));
         QVERIFY(!w.value2->isEnabled());
         w.ask(QStringLiteral("地址"), QStringLiteral("="), QStringLiteral(" 三号路 "));
-        QCOMPARE(w.numbers(), QStringList{"3"});
+        QCOMPARE(w.numbers(), QStringList{"00003"});
         fake.expect(K::Titled, QStringLiteral("请输入完整的查询范围!"), true, kSystem);
         w.ask(QStringLiteral("商家编号"), QStringLiteral("between"), QStringLiteral("1"));
         fake.expect(K::Info, kNoMatch);
@@ -308,7 +308,7 @@ private slots:
         w.op->setCurrentText(QStringLiteral("<>"));
         w.value1->setText(QStringLiteral("1397"));
         W::enter(w.value1);
-        QCOMPARE(w.numbers(), (QStringList{"3", "5", "9"}));
+        QCOMPARE(w.numbers(), (QStringList{"00003", "00005", "00009"}));
         QVERIFY(w.e("Edit3")->isReadOnly());
     }
 

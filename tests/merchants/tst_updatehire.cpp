@@ -171,12 +171,10 @@ private slots:
         QCOMPARE(w.date("DateTimePicker2")->date(), QDate(2026, 4, 30));
 
         w.edit("Edit4")->setText(QStringLiteral("7OO"));
-        fake.expect(K::Question, QStringLiteral("*"), true, kSystem);
-        fake.expect(K::Info, QStringLiteral("租金必须是数字!"));
+        fake.expect(K::Info, QStringLiteral("租金必须是数字!")); // refused before the question
         w.button("BitBtn1")->click();
         w.edit("Edit4")->setText(QStringLiteral("720"));
         w.date("DateTimePicker2")->setDate(kStart.addDays(-1));
-        fake.expect(K::Question, QStringLiteral("*"), true, kSystem);
         fake.expect(K::Info, QStringLiteral("租期有误!"));
         w.button("BitBtn1")->click();
         w.date("DateTimePicker2")->setDate(QDate(2026, 5, 31));

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -266,6 +268,50 @@ private slots:
         QVERIFY(!W::find<QLineEdit>(&w.form, "Edit4")->isVisible());
         QCOMPARE(w.numbers().size(), 9);
         VERIFY_DIALOGS(fake);
+    }
+
+    // The keyboard flow of the strip: Enter goes from field to operator to
+    // value and, in the last value box shown, runs the query.
+    void enterRunsTheQuery()
+    {
+        TestStore store;
+        fill(store.db());
+        FakeDialogs fake;
+        Window w;
+        auto* field = W::find<QComboBox>(&w.form, "ComboBox1");
+        auto* op = W::find<QComboBox>(&w.form, "ComboBox2");
+        auto* value1 = W::find<QLineEdit>(&w.form, "Edit1");
+        field->setCurrentText(QStringLiteral("单价"));
+        field->setFocus();
+        W::enter(field);
+        QCOMPARE(w.form.focusWidget(), op);
+        op->setCurrentText(QStringLiteral(">="));
+        W::enter(op);
+        QCOMPARE(w.form.focusWidget(), value1);
+        W::type(value1, QStringLiteral("30"));
+        W::enter(value1);
+        QCOMPARE(w.numbers(), (QStringList{"1001005", "10001003", "10001998"}));
+        VERIFY_DIALOGS(fake);
+    }
+
+    // Labels are printed by the window's buttons; the grid offers no print
+    // item of its own, only the export.
+    void gridMenuHasNoPrintItem()
+    {
+        TestStore store;
+        store.dataModule();
+        FakeDialogs fake;
+        Window w;
+        QStringList items;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    items << a->text();
+                menu->close();
+            }
+        });
+        emit w.grid->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(items, QStringList{QStringLiteral("导出到excel")});
     }
 
     // The menu item and the tool button open the one window kept for the run.

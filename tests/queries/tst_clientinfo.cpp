@@ -71,7 +71,7 @@ private slots:
 
         w.click(w.leases, 0); // grid 1001 of merchant 3
         QCOMPARE(column(w.goods, 0), (QStringList{"1001001", "1001998"}));
-        QCOMPARE(column(w.merchants, 0), QStringList{"3"});
+        QCOMPARE(column(w.merchants, 0), QStringList{"00003"});
 
         w.click(w.goods, 0);
         QCOMPARE(column(w.leases, 0), QStringList{"1001"});

@@ -1,6 +1,7 @@
 #include "data/db.h"
 #include "data/dataset.h"
 #include "data/tform_dm.h"
+#include "data/xlsxexport.h"
 #include "queries/exportaction.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
@@ -52,7 +53,7 @@ private slots:
         window.show();
         SlowSaveDialog dialogs;
         dialogs.target = dir.filePath(QStringLiteral("商家.xlsx"));
-        QVERIFY(exportWithProgress(clients, QStringLiteral("商家"), &window));
+        QVERIFY(exportWithProgress(clients, Xlsx::proposedName(QStringLiteral("商家")), &window));
         QVERIFY(!dialogs.progressShownOverIt);
         QVERIFY(QFile::exists(dialogs.target));
     }

@@ -455,6 +455,25 @@ private slots:
         checkWordsInside(roll, QMarginsF());
     }
 
+    // A number is never cut across two lines: the sales list keeps 8-digit
+    // goods numbers, ticket numbers and merchant numbers whole.
+    void numbersStayOnOneLine()
+    {
+        ResultSet lines(QStringList{u("销售单编号"), u("商品编号"), u("商品名称"), u("单价"), u("数量"), u("折扣"),
+                                    u("商家编号"), u("商家姓名"), u("铺位编号"), u("销售日期"), u("操作员")});
+        lines.appendRow({qint64(2612150001), qint64(10001001), u("超长商品名称").repeated(3), 12.5, 1.0, 1.0,
+                         qint64(1), u("张三"), qint64(10001), QDateTime(QDate(2026, 12, 15), QTime(9, 30)), u("收银甲")});
+        const Report r = Reports::render(*Reports::layout(u("TForm_saleinforep")), lines, options());
+        const QString pdf = m_dir.filePath(QStringLiteral("sale-numbers.pdf"));
+        QVERIFY(writeReportPdf(r, pdf));
+        QStringList words;
+        for (const PdfText::Word& w : PdfText::words(pdf))
+            words << w.text;
+        for (const char* whole : {"2612150001", "10001001", "00001", "10001", "12.50"})
+            QVERIFY2(words.contains(u(whole)), qPrintable(u(whole) + u(" cut: ") + words.join(u(" "))));
+        checkWordsInside(pdf, QMarginsF(10, 10, 10, 10));
+    }
+
     // The roll page keeps the size the window asks for when its content fits,
     // and its margins.
     void rollPagesTakeTheGivenSize_data()

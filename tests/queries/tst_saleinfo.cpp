@@ -221,6 +221,7 @@ private slots:
         w.query->click();
         QCOMPARE(w.tickets().size(), 2); // kept
         w.choose(w.field, w.op, QStringLiteral("商家姓名"), QStringLiteral("="));
+        w.value1->setText(QStringLiteral("' or 1=1 --"));
         w.query->click();
         QCOMPARE(w.tickets().size(), 0);
         QCOMPARE(w.amount->text(), QStringLiteral("0.00"));
@@ -229,6 +230,33 @@ private slots:
         w.field->setCurrentIndex(-1);
         fake.expect(K::Info, QStringLiteral("条件1不完整"));
         w.query->click();
+        VERIFY_DIALOGS(fake);
+    }
+
+    // A value typed for one field is no value of the next: choosing another
+    // field shows value 1 empty, and the query then runs on what is typed anew.
+    void changingTheFieldEmptiesValue1()
+    {
+        TestStore store;
+        fill(store.db());
+        sell(store.db());
+        FakeDialogs fake;
+        Window w;
+        w.choose(w.field, w.op, QStringLiteral("商品名称"), QStringLiteral("="));
+        w.value1->setFocus();
+        W::type(w.value1, QStringLiteral("茶杯"));
+        QCOMPARE(w.value1->text(), QStringLiteral("茶杯"));
+        w.choose(w.field, w.op, QStringLiteral("商品编号"), QStringLiteral("="));
+        QVERIFY(w.value1->isVisible());
+        QCOMPARE(w.value1->text(), QString());
+        W::type(w.value1, QStringLiteral("1001002"));
+        w.query->click();
+        QCOMPARE(w.tickets(), (QStringList{"2409150001", "2410010001"}));
+        // Through a date field and back.
+        w.choose(w.field, w.op, QStringLiteral("销售日期"), QStringLiteral("="));
+        w.choose(w.field, w.op, QStringLiteral("数量"), QStringLiteral("="));
+        QVERIFY(w.value1->isVisible());
+        QCOMPARE(w.value1->text(), QString());
         VERIFY_DIALOGS(fake);
     }
 

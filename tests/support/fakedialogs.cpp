@@ -80,16 +80,16 @@ void FakeDialogs::engineError(const QString& text) { take(Kind::EngineError, {},
 void FakeDialogs::notice(const QString& title, const QString& text) { take(Kind::Notice, title, text, false); }
 void FakeDialogs::failure(const QString& title, const QString& text) { take(Kind::Failure, title, text, false); }
 
-QString FakeDialogs::openFileName(const QString& caption, const QString&, const QString&)
+QString FakeDialogs::openFileName(const QString& caption, const QString& dir, const QString&)
 {
     QString f;
-    take(Kind::Info, caption, {}, true, &f);
+    take(Kind::Info, caption, dir, true, &f);
     return f;
 }
 
-QString FakeDialogs::saveFileName(const QString& caption, const QString&, const QString&)
+QString FakeDialogs::saveFileName(const QString& caption, const QString& proposed, const QString&)
 {
     QString f;
-    take(Kind::Info, caption, {}, true, &f);
+    take(Kind::Info, caption, proposed, true, &f);
     return f;
 }

@@ -20,7 +20,8 @@ public:
     // `answer` (Yes / 确定 when true) or, for file dialogs, with `file`.
     FakeDialogs& expect(Kind kind, const QString& text, bool answer = true, const QString& title = {});
     FakeDialogs& expectFile(const QString& file);
-    // Messages shown so far.
+    // Messages shown so far; a file dialog shows as Info with its caption as
+    // title and the folder or proposed name it was given as text.
     const QList<Message>& shown() const { return m_shown; }
     // True when every expected message has come.
     bool allSeen() const { return m_expected.isEmpty(); }
