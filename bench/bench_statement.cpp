@@ -53,7 +53,8 @@ qint64 bareStatements(Db& db, const Period& p)
                                         {m});
         for (int i = 0; i < hire.rowCount(); ++i) {
             const qint64 grid = hire.integer(i, 0);
-            const QVariantList goods = {LeaseRules::firstGoods(grid), LeaseRules::lastGoods(grid)};
+            const Ids::GoodsRange range = Ids::goodsOfGrid(grid);
+            const QVariantList goods = {range.first, range.last};
             db.forEachRow(Statement::linesSql(), {tickets.first, tickets.last, goods[0], goods[1]}, s);
             db.forEachRow(Statement::countersSql(), goods, s);
         }
