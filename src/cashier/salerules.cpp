@@ -9,7 +9,7 @@ std::optional<qint64> nextTicketNumber(Db& db, const QDate& day)
 {
     // The day's range of the key on (list_id, order_id): no scan of list.
     const qint64 first = Ids::firstTicketOf(day);
-    const qint64 last = first - 1 + kMaxSerial;
+    const qint64 last = Ids::lastTicketOf(day);
     const ResultSet rs = db.query(QStringLiteral("SELECT max(list_id) FROM list WHERE list_id >= ? AND list_id <= ?"),
                                   {first - 1, last});
     if (rs.isNull(0, rs.columns().value(0)))

@@ -9,8 +9,6 @@
 // total, the change, the lines that are posted, and posting a ticket whole.
 namespace SaleRules {
 
-constexpr int kMaxSerial = 9999; // tickets a day
-
 // The number of the next ticket of `day`: the day's yymmdd and the serial
 // after the largest stored ticket of that day (yymmdd0001 for the first);
 // nullopt when the day's 9,999 numbers are used. Tickets of other days,

@@ -28,7 +28,7 @@ enum class Added { Stored, NumberTaken };
 Added addGrid(Db& db, const NewGrid& grid);
 
 enum class Changed { Stored, NotFound };
-// Changes the rent and the specification of a grid; nothing else.
+// Changes the rent and the size description (规格) of a grid; nothing else.
 Changed changeGrid(Db& db, qint64 id, double price, const QString& standard);
 
 enum class Deleted { Deleted, Refused };

@@ -176,7 +176,7 @@ void TForm_updategrid::formShow()
 }
 
 // The boxes take the stored values: the rent in its shortest exact form, so
-// changing only the specification stores the same rent again.
+// changing only the size description stores the same rent again.
 void TForm_updategrid::rowClicked(int viewRow)
 {
     const Dataset& d = TForm_DM::instance()->dataset(kDataset);

@@ -9,7 +9,7 @@ class QVBoxLayout;
 class ResultGrid;
 
 // Single grids looked up, changed, added and deleted. Only the rent and the
-// specification change here; number and area are fixed once a grid exists.
+// size description (规格) change here; number and area are fixed once a grid exists.
 class TForm_updategrid : public ShopWindow {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 // tessella-test: both-backends
 #include "cashier/salerules.h"
+#include "data/identifiers.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 
@@ -362,7 +363,7 @@ private slots:
         TestStore store;
         auto db = store.current();
         fill(*db);
-        storeTicketNumbers(*db, {kFirstToday + kMaxSerial - 1});
+        storeTicketNumbers(*db, {kFirstToday + Ids::kMaxSerial - 1});
         const QStringList before = everything(*db);
         QCOMPARE(post(*db, ticket(QStringLiteral("B 1")), kNow).outcome, Outcome::DayFull);
         QCOMPARE(everything(*db), before);

@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(LeaseFixture::rows(db, QStringLiteral("SELECT id, \"where\", price, state, standard FROM grid WHERE id = 1001")),
                  QStringList{QStringLiteral("1001|1|350.5|未租|大")});
 
-        // Only the specification changed: the stored rent stays exactly.
+        // Only the size description changed: the stored rent stays exactly.
         w.clickRow(QStringLiteral("2004"));
         w.edit7->setText(QStringLiteral("新"));
         fake.expect(K::Question, "*", true).expect(K::Info, QStringLiteral("修改成功!"));
@@ -344,7 +344,7 @@ private slots:
         w.strip.set(QStringLiteral("铺位价格"), QStringLiteral("<="), QStringLiteral("300"));
         w.refine->click();
         QCOMPARE(column(w.grid, 0), (QStringList{"2001", "2004"}));
-        // "like" only on the specification; a refused query keeps the list.
+        // "like" only on the size description; a refused query keeps the list.
         w.strip.set(QStringLiteral("铺位价格"), QStringLiteral("like"), QStringLiteral("3%"));
         fake.expect(K::Info, QStringLiteral("在没有使用铺位规格来查询的时候，请不要用\"like\"!"));
         w.refine->click();
