@@ -135,7 +135,20 @@ QByteArray wallText(const QDateTime& dt)
         .toUtf8();
 }
 
+int g_cacheMiB = SqlCipherDb::kDefaultCacheMiB;
+
+// Before the first read of the file: the engine cannot change it later.
+void setPageSize(sqlite3* db, int bytes)
+{
+    const QByteArray sql = "PRAGMA cipher_page_size=" + QByteArray::number(bytes);
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
 } // namespace
+
+void SqlCipherDb::setCacheMiB(int mib) { g_cacheMiB = mib > 0 ? mib : kDefaultCacheMiB; }
+
+int SqlCipherDb::cacheMiB() { return g_cacheMiB; }
 
 QString SqlCipherDb::emptyKeyMessage()
 {
@@ -161,9 +174,12 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool crea
             throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
         sqlite3_extended_result_codes(m_db, 1);
         keyConnection(m_db, password);
+        if (create)
+            setPageSize(m_db, kNewStorePageSize);
         sqlite3_busy_timeout(m_db, 10000);
-        // The first read of the file tells a wrong key or a file that is no database.
-        query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        firstRead(create);
+        // A negative size is in KiB rather than pages.
+        execRaw(QStringLiteral("PRAGMA cache_size=-%1").arg(qint64(g_cacheMiB) * 1024));
         query(QStringLiteral("PRAGMA journal_mode=WAL"));
         // A sale the cashier saw stored stays stored through a power cut.
         execRaw(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -176,6 +192,31 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool crea
             for (const char* suffix : {"", "-wal", "-shm"})
                 QFile::remove(path + QLatin1String(suffix));
         throw;
+    }
+}
+
+// The first read of the file tells a wrong key or a file that is no
+// database. The page size is not written in the clear: a store of the older
+// releases has the engine's default pages, a newer one larger pages, and a
+// page read with the wrong size fails its check like a wrong key. Trying the
+// other size costs no second key derivation.
+void SqlCipherDb::firstRead(bool created)
+{
+    const QString probe = QStringLiteral("SELECT count(*) FROM sqlite_master");
+    try {
+        query(probe);
+    } catch (const DbError& e) {
+        if (created || (e.code().toInt() & 0xff) != SQLITE_NOTADB)
+            throw;
+        setPageSize(m_db, kNewStorePageSize);
+        try {
+            query(probe);
+        } catch (const DbError& again) {
+            // Pages of the right size that then fail tell more than a wrong key.
+            if ((again.code().toInt() & 0xff) == SQLITE_NOTADB)
+                throw e;
+            throw;
+        }
     }
 }
 
@@ -340,6 +381,8 @@ void SqlCipherDb::backupTo(const QString& target, const QString& password)
         throw DbError(msg);
     }
     keyConnection(dest, password);
+    // The copy keeps the pages of the store: the engine copies them as they are.
+    setPageSize(dest, query(QStringLiteral("PRAGMA cipher_page_size")).scalar().toInt());
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
     if (!b) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));
