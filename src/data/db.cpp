@@ -145,6 +145,12 @@ QString Db::truncInt(const QString& expr) const
     return QStringLiteral("CAST(%1 AS INTEGER)").arg(expr);
 }
 
+QString Db::computedOnce() const
+{
+    // Neither engine folds a sub-select with an OFFSET into its outer statement.
+    return engine() == Engine::Postgres ? QStringLiteral(" OFFSET 0") : QStringLiteral(" LIMIT -1 OFFSET 0");
+}
+
 QString Db::quoted(const QString& name)
 {
     QString n = name;

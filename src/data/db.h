@@ -49,6 +49,10 @@ public:
     QString today() const;                                         // today's date
     QString daysBetween(const QString& later, const QString& earlier) const; // whole days
     QString truncInt(const QString& expr) const;                   // truncation toward zero
+    // Ends a sub-select whose computed columns the outer statement uses
+    // several times: the engine then computes each once a row instead of
+    // folding the sub-select into the outer statement and each use with it.
+    QString computedOnce() const;
     static QString quoted(const QString& name);                    // "name"
 
 protected:
