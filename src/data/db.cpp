@@ -50,6 +50,13 @@ ResultSet Db::query(const QString& sql, const QVariantList& params)
 
 void Db::forEachRow(const QString& sql, const QVariantList& params, RowSink& sink) { guarded(sql, params, &sink); }
 
+std::unique_ptr<RowCursor> Db::openCursor(const QString& sql, const QVariantList& params)
+{
+    if (m_broken)
+        throw DbError(QStringLiteral("数据库已中止当前事务, 其中的改动均未保存"), DbError::Kind::TransactionFailed);
+    return cursor(sql, params);
+}
+
 namespace {
 QString savepoint(size_t depth) { return QStringLiteral("tessella_sp%1").arg(depth); }
 }

@@ -7,6 +7,19 @@
 
 enum class Engine { SqlCipher, Postgres };
 
+// A statement whose rows are handed over a batch at a time as the engine
+// steps them, so a window shows the first rows of a large result while the
+// rest is still being read; nothing but the sink keeps a row. It must end
+// before its connection. Other statements may run on the connection
+// meanwhile; on the server they stop it first (its next fetch throws).
+class RowCursor {
+public:
+    virtual ~RowCursor() = default; // an unfinished statement is stopped
+    // Hands up to maxRows further rows to sink (start() before the first);
+    // false once the statement has no more. Throws DbError.
+    virtual bool fetch(RowSink& sink, int maxRows) = 0;
+};
+
 // One open connection to the store. Statements use '?' placeholders; every
 // value is bound, never written into the statement text; a statement is one
 // statement (text after the first one is refused). Reserved column names
@@ -21,6 +34,8 @@ public:
     ResultSet query(const QString& sql, const QVariantList& params = {});
     // Hands the rows to sink as the engine steps them; nothing is kept.
     void forEachRow(const QString& sql, const QVariantList& params, RowSink& sink);
+    // Starts the statement for reading a batch at a time. Throws DbError.
+    std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params = {});
     // Rows changed by the last INSERT, UPDATE or DELETE run through exec().
     virtual qint64 changedRows() const = 0;
 
@@ -58,6 +73,7 @@ public:
 protected:
     // Runs one statement; its rows go to sink when one is given.
     virtual void run(const QString& sql, const QVariantList& params, RowSink* sink) = 0;
+    virtual std::unique_ptr<RowCursor> cursor(const QString& sql, const QVariantList& params) = 0;
     // Runs a statement of the program's own without values (BEGIN, SAVEPOINT ...).
     virtual void execRaw(const QString& sql) = 0;
     virtual void commitRaw() { execRaw(QStringLiteral("COMMIT")); }

@@ -242,6 +242,14 @@ sqlite3_stmt* SqlCipherDb::prepared(const QString& sql)
         return st;
     if (m_cache.size() >= 200)
         clearCache();
+    sqlite3_stmt* st = compile(sql);
+    if (st)
+        m_cache.insert(sql, st);
+    return st;
+}
+
+sqlite3_stmt* SqlCipherDb::compile(const QString& sql)
+{
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
@@ -251,9 +259,63 @@ sqlite3_stmt* SqlCipherDb::prepared(const QString& sql)
         sqlite3_finalize(st);
         throw DbError(QStringLiteral("一次只能执行一条语句: %1").arg(sql));
     }
-    if (st)
-        m_cache.insert(sql, st);
     return st;
+}
+
+// A statement of its own, outside the cache: the connection's other
+// statements, the same text included, run meanwhile.
+class SqlCipherCursor : public RowCursor {
+public:
+    SqlCipherCursor(const SqlCipherDb& db, sqlite3_stmt* st) : m_db(db), m_st(st) {}
+    ~SqlCipherCursor() override { sqlite3_finalize(m_st); }
+
+    bool fetch(RowSink& sink, int maxRows) override
+    {
+        if (!m_st)
+            return false;
+        const int n = sqlite3_column_count(m_st);
+        if (m_kinds.empty() && n > 0) {
+            QStringList names;
+            for (int i = 0; i < n; ++i) {
+                names << QString::fromUtf8(sqlite3_column_name(m_st, i));
+                m_kinds.push_back(declaredAs(m_st, i));
+            }
+            sink.start(names);
+        }
+        for (int r = 0; r < maxRows; ++r) {
+            const int rc = sqlite3_step(m_st);
+            if (rc == SQLITE_DONE) {
+                sqlite3_finalize(m_st);
+                m_st = nullptr;
+                return false;
+            }
+            if (rc != SQLITE_ROW)
+                m_db.fail();
+            for (int i = 0; i < n; ++i)
+                readValue(m_st, i, m_kinds[size_t(i)], sink);
+            sink.endRow();
+        }
+        return true;
+    }
+
+private:
+    const SqlCipherDb& m_db;
+    sqlite3_stmt* m_st;
+    std::vector<DeclaredAs> m_kinds;
+};
+
+std::unique_ptr<RowCursor> SqlCipherDb::cursor(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = compile(sql);
+    if (!st)
+        throw DbError(QStringLiteral("没有可执行的语句"));
+    try {
+        bind(st, params);
+    } catch (const DbError&) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    return std::make_unique<SqlCipherCursor>(*this, st);
 }
 
 void SqlCipherDb::fail() const

@@ -46,12 +46,15 @@ public:
 
 protected:
     void run(const QString& sql, const QVariantList& params, RowSink* sink) override;
+    std::unique_ptr<RowCursor> cursor(const QString& sql, const QVariantList& params) override;
     void execRaw(const QString& sql) override;
     QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     bool engineInTransaction() override;
 
 private:
+    friend class SqlCipherCursor;
     [[noreturn]] void fail() const;
+    sqlite3_stmt* compile(const QString& sql);
     void bind(sqlite3_stmt* st, const QVariantList& params);
     sqlite3_stmt* prepared(const QString& sql);
     void clearCache();
