@@ -316,6 +316,7 @@ QWidget* TForm_main::createNavigation()
     content->setObjectName(QStringLiteral("GroupBar1"));
     auto* box = new QVBoxLayout(content);
     box->setContentsMargins(4, 4, 4, 4);
+    const QIcon arrow = style()->standardIcon(QStyle::SP_ArrowRight); // loaded once for every item
     for (const NavGroup& g : navGroups()) {
         auto* group = new QGroupBox(u(g.caption), content);
         group->setObjectName(QStringLiteral("nav_") + u(g.caption));
@@ -328,7 +329,7 @@ QWidget* TForm_main::createNavigation()
             b->setObjectName(QStringLiteral("navitem_") + u(item.caption));
             b->setAutoRaise(true);
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            b->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+            b->setIcon(arrow);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             const QString menuItem = u(item.menuItem);
             connect(b, &QToolButton::clicked, this, [this, menuItem] { m_menuActions.value(menuItem)->trigger(); });

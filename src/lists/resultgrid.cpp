@@ -141,12 +141,24 @@ void ResultGrid::load(Db& db, const QString& sql, const QVariantList& params)
 
 bool ResultGrid::isLoading() const { return dataset().isLoading(); }
 
+ResultGrid::~ResultGrid()
+{
+    // The statement being read belongs to the shared dataset: end it here.
+    if (isLoading())
+        dataset().stopLoading();
+}
+
 void ResultGrid::loadSlice()
 {
     Dataset& d = dataset();
+    if (!d.isLoading()) { // opened again or closed elsewhere
+        m_loader->stop();
+        m_pendingSort = -1;
+        return;
+    }
     QElapsedTimer t;
     t.start();
-    bool more = d.isLoading();
+    bool more = true;
     try {
         while (more && t.elapsed() < kSliceMs)
             more = d.loadMore(kSliceRows);

@@ -54,6 +54,7 @@ class ResultGrid : public QTableView {
     Q_OBJECT
 public:
     ResultGrid(QWidget* parent, const char* name, TForm_DM& dm, const QString& dataset);
+    ~ResultGrid() override;
 
     // Columns are sized to their titles and rows whenever the grid shows new rows.
     void setColumns(const QList<DatasetModel::Column>& columns);
