@@ -58,9 +58,12 @@ check "the started program reaches its login window in ~/Tessella, with Chinese 
 command=$(sed -n 's/^Exec=//p' $entry)
 fc-match -f '%{family}\n' 'WenQuanYi Micro Hei' | grep -q 'WenQuanYi Micro Hei' || fail "no WenQuanYi Micro Hei font"
 mkdir -p /tmp/shots && chmod 777 /tmp/shots
+# Starts the program as the menu does, waits for the windows titled as the
+# arguments after the screenshot's name, takes the screenshot and ends it.
 cat >/tmp/desktop-start.sh <<EOF
+shot=\$1; shift
 cd /
-$command >/tmp/shots/program.log 2>&1 &
+$command >>/tmp/shots/program.log 2>&1 &
 program=\$!
 # Top-level windows by their UTF-8 titles.
 titles() {
@@ -69,21 +72,31 @@ titles() {
   done
 }
 for i in \$(seq 60); do
-  titles >/tmp/shots/titles.txt
-  grep -qx '系统登陆' /tmp/shots/titles.txt && grep -qx '系统提示' /tmp/shots/titles.txt && break
+  titles >/tmp/shots/\$shot.txt
+  all=yes
+  for t in "\$@"; do grep -qx "\$t" /tmp/shots/\$shot.txt || all=no; done
+  [ \$all = yes ] && break
   sleep 1
 done
 sleep 2
-import -window root /tmp/shots/login.png
-titles >/tmp/shots/titles.txt
+import -window root /tmp/shots/\$shot.png
+titles >/tmp/shots/\$shot.txt
 kill \$program
 wait \$program 2>/dev/null || true
 EOF
-as_shop xvfb-run -a -s "-screen 0 1280x1024x24" bash /tmp/desktop-start.sh
-grep -qx '系统登陆' /tmp/shots/titles.txt || fail "no login window (windows: $(tr '\n' ' ' </tmp/shots/titles.txt)); log: $(cat /tmp/shots/program.log)"
-grep -qx '系统提示' /tmp/shots/titles.txt || fail "no notice of the new store's password over the login"
-colours=$(convert /tmp/shots/login.png -format %k info:)
-[ "$colours" -gt 16 ] || fail "the screenshot is nearly blank ($colours colours)"
+# The first start makes the folder and the store and shows the administrator's
+# password over the login window; a later start shows the login alone.
+as_shop xvfb-run -a -s "-screen 0 1280x1024x24" bash /tmp/desktop-start.sh first-start 系统登陆 系统提示
+grep -qx '系统登陆' /tmp/shots/first-start.txt \
+  || fail "no login window (windows: $(tr '\n' ' ' </tmp/shots/first-start.txt)); log: $(cat /tmp/shots/program.log)"
+grep -qx '系统提示' /tmp/shots/first-start.txt || fail "no notice of the new store's password over the login"
+as_shop xvfb-run -a -s "-screen 0 1280x1024x24" bash /tmp/desktop-start.sh login 系统登陆
+grep -qx '系统登陆' /tmp/shots/login.txt || fail "no login window at the second start"
+! grep -qx '系统提示' /tmp/shots/login.txt || fail "the second start showed the notice again"
+for shot in first-start login; do
+  colours=$(convert /tmp/shots/$shot.png -format %k info:)
+  [ "$colours" -gt 16 ] || fail "the screenshot $shot.png is nearly blank ($colours colours)"
+done
 for f in default.jpg help/使用帮助.html data/ledgora.mdb; do
   [ -s "$shop_home/Tessella/$f" ] || fail "the first start did not make ~/Tessella/$f"
 done
