@@ -260,7 +260,7 @@ void TForm_updateguider::confirmAddClick()
         break;
     }
     reload(QStringLiteral("SELECT * FROM guider ORDER BY ")
-           + (m_dm.db().engine() == Engine::Postgres ? QStringLiteral("id COLLATE \"C\"") : QStringLiteral("id")));
+           + m_dm.db().codePointOrder(QStringLiteral("id")));
     Dialogs::get().info(QStringLiteral("增加导购员成功,请查看"));
     clearDetails();
     BitBtn6->hide();

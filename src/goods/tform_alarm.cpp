@@ -42,7 +42,7 @@ TForm_alarm::TForm_alarm(QWidget* parent) : ShopWindow(parent)
 void TForm_alarm::formShow()
 {
     TForm_DM& dm = *TForm_DM::instance();
-    const StockRules::Statement s = StockRules::alarmList();
+    const BoundSql s = StockRules::alarmList();
     Dataset& data = dm.dataset(kDataset);
     data.setSql(s.sql, s.params);
     try {

@@ -289,7 +289,7 @@ void TForm_buhuo::printClick()
     const std::optional<qint64> merchant = m_merchant->number();
     if (Edit1->text().trimmed().isEmpty() || !merchant)
         return Dialogs::get().info(QStringLiteral("请输入商家编号!"));
-    const StockRules::Statement s = StockRules::restocksOf(*merchant, QDate::currentDate());
+    const BoundSql s = StockRules::restocksOf(*merchant, QDate::currentDate());
     if (!openDataset(QStringLiteral("ADOQuery_buhuo"), s.sql, s.params))
         return;
     ReportOptions options;

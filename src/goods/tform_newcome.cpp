@@ -57,7 +57,7 @@ TForm_newcome::TForm_newcome(QWidget* parent) : ShopWindow(parent)
 bool TForm_newcome::load(qint64 days)
 {
     TForm_DM& dm = *TForm_DM::instance();
-    const StockRules::Statement s = StockRules::newArrivals(days, QDate::currentDate());
+    const BoundSql s = StockRules::newArrivals(days, QDate::currentDate());
     return loadGrid(DBGrid1, dm.db(), s.sql, s.params, kOpenFailed);
 }
 

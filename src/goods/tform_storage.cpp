@@ -105,7 +105,7 @@ StockMode TForm_storage::mode() const { return StockMode(m_modes->checkedId()); 
 
 bool TForm_storage::load(StockMode mode, qint64 value)
 {
-    const StockRules::Statement s = StockRules::stockList(mode, value);
+    const BoundSql s = StockRules::stockList(mode, value);
     Dataset& data = dm().dataset(kDataset);
     data.setSql(s.sql, s.params);
     bool opened = true;

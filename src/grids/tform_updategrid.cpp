@@ -1,4 +1,5 @@
 #include "grids/tform_updategrid.h"
+#include "data/gridstate.h"
 #include "data/dataset.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
@@ -226,7 +227,7 @@ void TForm_updategrid::startAdding()
     Edit3->setReadOnly(false);
     clearBoxes();
     Edit3->setFocus();
-    Edit6->setText(QStringLiteral("未租"));
+    Edit6->setText(GridState::vacant());
 }
 
 void TForm_updategrid::confirmAdding()

@@ -91,7 +91,7 @@ void TForm_vacantgrid::formShow()
 {
     TForm_DM& dm = *TForm_DM::instance();
     m_strip->resetChain();
-    const GridRules::Statement s = *GridRules::vacantList(dm.db().engine(), {});
+    const BoundSql s = *GridRules::vacantList(dm.db(), {});
     if (!loadGrid(DBGrid1, dm.db(), s.sql + kOrder, s.params, QStringLiteral("打开数据表失败！")))
         return;
     if (DBGrid1->dataset().rows().isEmpty())
