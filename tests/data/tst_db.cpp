@@ -43,6 +43,16 @@ struct Zone {
 class TestDb : public QObject {
     Q_OBJECT
 private slots:
+    // A dataset whose window has not given it a statement yet opens to no rows,
+    // and the connection goes on working.
+    void anEmptyStatementGivesNoRows()
+    {
+        TestStore store;
+        auto db = store.current();
+        QCOMPARE(db->query(QString()).rowCount(), 0);
+        QCOMPARE(db->query(QStringLiteral("SELECT 1")).rowCount(), 1);
+    }
+
     void valuesRoundTrip()
     {
         TestStore store;
