@@ -1,5 +1,6 @@
 #include "merchants/statementcommand.h"
 #include "data/storeconfig.h"
+#include "mail/mailjob.h"
 #include "merchants/statementmail.h"
 #include "merchants/statementprint.h"
 #include <cstdio>
@@ -28,7 +29,7 @@ int sendMail(const Statement::Sheet& s, const MailJob& job)
         return 1;
     }
     const MailOutcome o = Statement::mail(s, pdf, job);
-    line(o.kind == MailOutcome::Sent ? stdout : stderr, Statement::outcomeText(o));
+    line(o.kind == MailOutcome::Sent ? stdout : stderr, outcomeText(o));
     return o.kind == MailOutcome::Sent ? 0 : 1;
 }
 } // namespace
@@ -42,7 +43,7 @@ int runStatementCommand(const StatementRun& run)
         return cannotStart(QStringLiteral("请给出 --pdf FILE 或 --mail 之一"));
     MailJob job;
     if (run.mail) {
-        const QString problem = Statement::mailJob(job);
+        const QString problem = fillMailJob(job).problem;
         if (!problem.isEmpty())
             return cannotStart(problem);
     }
