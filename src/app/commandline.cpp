@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/backupcommand.h"
 #include "app/startup.h"
+#include "data/console.h"
 #include "data/passwordhash.h"
 #include "data/programfolder.h"
 #include "data/session.h"
@@ -14,16 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <cstdio>
 #include <memory>
 
 namespace {
-
-void print(FILE* f, const QString& s)
-{
-    std::fputs(s.toLocal8Bit().constData(), f);
-    std::fputc('\n', f);
-}
 
 QString generatedPassword()
 {
@@ -74,13 +68,13 @@ int initStore()
             password = generatedPassword();
         Schema::createStore(*db, password);
         making.done();
-        print(stdout, QStringLiteral("已创建数据库: %1")
-                          .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
+        Console::line(stdout, QStringLiteral("已创建数据库: %1")
+                                  .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
         if (generated)
-            print(stdout, QStringLiteral("管理员 admin 的初始密码 (只显示这一次): %1").arg(password));
+            Console::line(stdout, QStringLiteral("管理员 admin 的初始密码 (只显示这一次): %1").arg(password));
         return 0;
     } catch (const DbError& e) {
-        print(stderr, e.text());
+        Console::line(stderr, e.text());
         return 1;
     }
 }
@@ -93,7 +87,7 @@ int ensureStore()
         if (storeExists(StoreConfig::load()))
             return 0;
     } catch (const DbError& e) {
-        print(stderr, e.text());
+        Console::line(stderr, e.text());
         return 1;
     }
     return initStore();
@@ -105,12 +99,12 @@ int upgradeStore()
         auto db = openStore(StoreConfig::load());
         const QStringList done = Schema::upgrade(*db);
         if (done.isEmpty())
-            print(stdout, QStringLiteral("数据库已是最新结构, 未作改动"));
+            Console::line(stdout, QStringLiteral("数据库已是最新结构, 未作改动"));
         for (const QString& line : done)
-            print(stdout, line);
+            Console::line(stdout, line);
         return 0;
     } catch (const DbError& e) {
-        print(stderr, e.text());
+        Console::line(stderr, e.text());
         return 1;
     }
 }
@@ -189,7 +183,7 @@ int runTessella(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--backup 的目标文件"), QStringLiteral("[FILE]"));
     parser.process(*app);
     if (parser.isSet(version)) {
-        print(stdout, QString::fromLatin1(TessellaVersion));
+        Console::line(stdout, QString::fromLatin1(TessellaVersion));
         return 0;
     }
     if (parser.isSet(home))

@@ -1,19 +1,13 @@
 #include "mail/mailcommand.h"
+#include "data/console.h"
 #include "data/storeconfig.h"
 #include "mail/dailymail.h"
 #include "mail/mailjob.h"
-#include <cstdio>
 
 namespace {
-void line(FILE* f, const QString& s)
-{
-    std::fputs(s.toUtf8().constData(), f);
-    std::fputc('\n', f);
-}
-
 int cannotStart(const QString& why)
 {
-    line(stderr, why);
+    Console::line(stderr, why);
     return 2;
 }
 } // namespace
@@ -40,8 +34,8 @@ int runDailyMailCommand(const QString& dateText)
     for (const MailOutcome& o : sendDailyMails(days, job)) {
         if (o.kind == MailOutcome::Sent)
             ++sent;
-        line(o.kind == MailOutcome::Sent ? stdout : stderr, outcomeText(o));
+        Console::line(o.kind == MailOutcome::Sent ? stdout : stderr, outcomeText(o));
     }
-    line(stdout, QStringLiteral("邮件发送完毕,一共处理了%1封邮件！ 发送成功%2封。").arg(days.size()).arg(sent));
+    Console::line(stdout, QStringLiteral("邮件发送完毕,一共处理了%1封邮件！ 发送成功%2封。").arg(days.size()).arg(sent));
     return sent == int(days.size()) ? 0 : 1;
 }

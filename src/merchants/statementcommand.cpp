@@ -1,20 +1,14 @@
 #include "merchants/statementcommand.h"
+#include "data/console.h"
 #include "data/storeconfig.h"
 #include "mail/mailjob.h"
 #include "merchants/statementmail.h"
 #include "merchants/statementprint.h"
-#include <cstdio>
 
 namespace {
-void line(FILE* f, const QString& s)
-{
-    std::fputs(s.toUtf8().constData(), f);
-    std::fputc('\n', f);
-}
-
 int cannotStart(const QString& why)
 {
-    line(stderr, why);
+    Console::line(stderr, why);
     return 2;
 }
 
@@ -25,11 +19,11 @@ int sendMail(const Statement::Sheet& s, const MailJob& job)
     QString error;
     const QByteArray pdf = Statement::pdfData(s, &error);
     if (pdf.isEmpty()) {
-        line(stderr, error);
+        Console::line(stderr, error);
         return 1;
     }
     const MailOutcome o = Statement::mail(s, pdf, job);
-    line(o.kind == MailOutcome::Sent ? stdout : stderr, outcomeText(o));
+    Console::line(o.kind == MailOutcome::Sent ? stdout : stderr, outcomeText(o));
     return o.kind == MailOutcome::Sent ? 0 : 1;
 }
 } // namespace
@@ -61,9 +55,9 @@ int runStatementCommand(const StatementRun& run)
         return sendMail(*sheet, job);
     QString error;
     if (!Statement::writePdf(*sheet, run.pdfFile, &error)) {
-        line(stderr, error);
+        Console::line(stderr, error);
         return 1;
     }
-    line(stdout, QStringLiteral("对账单已保存: %1").arg(run.pdfFile));
+    Console::line(stdout, QStringLiteral("对账单已保存: %1").arg(run.pdfFile));
     return 0;
 }
