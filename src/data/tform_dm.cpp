@@ -83,26 +83,12 @@ void TForm_DM::createDatasets()
 
 void TForm_DM::createEngineDatasets(const Db& db)
 {
-    // Statements that use today's date or truncation take the engine's words
-    // for them; a window that has replaced a statement keeps its own. A
-    // looked-up value takes min(): an old store may hold a number twice, and
-    // both engines must then give the same single value. The two names of the
-    // restock alert keep their table in their column names, or both would be
-    // plain "name".
-    const QString days = db.daysBetween(QStringLiteral("hire.out_date"), db.today());
+    // Statements that use truncation take the engine's words for it; a window
+    // that has replaced a statement keeps its own. A looked-up value takes
+    // min(): an old store may hold a number twice, and both engines must then
+    // give the same single value. The windows of the expiry and restock
+    // alerts, new arrivals and settlement set their own statements.
     const std::pair<const char*, QString> queries[] = {
-        {"ADOQuery_deaddate",
-         QStringLiteral("SELECT client.id, client.\"name\", client.tel, client.mobile, hire.grid_id, hire.out_date, "
-                        "%1 AS days FROM client, hire WHERE %1 <= 3 AND client.id = hire.client_id "
-                        "ORDER BY client.id, hire.grid_id").arg(days)},
-        {"ADOQuery_alarm",
-         QStringLiteral("SELECT ss.client_id, client.\"name\" AS \"client.name\", client.tel, client.mobile, gm.grid_id, "
-                        "gm.merchandise_id, merchandise.\"name\" AS \"merchandise.name\", merchandise.alarm, "
-                        "merchandise.storage\n"
-                        "FROM ss, client, gm, merchandise\n"
-                        "WHERE merchandise.storage <= merchandise.alarm AND ss.merchandise_id = merchandise.id "
-                        "AND client.id = ss.client_id AND gm.merchandise_id = ss.merchandise_id\n"
-                        "ORDER BY client.id, gm.grid_id")},
         {"ADOQuery_saleinfo",
          QStringLiteral("SELECT list.list_id AS \"销售单编号\", %1 AS \"日期\", list.\"operator\" AS \"操作员\", "
                         "list.\"date\" AS \"销售日期\", list.amount AS \"数量\", list.discount AS \"折扣\", "
@@ -114,16 +100,6 @@ void TForm_DM::createEngineDatasets(const Db& db)
                         "(SELECT min(ss.client_id) FROM ss WHERE ss.merchandise_id = list.merchandise_id)) AS \"商家姓名\"\n"
                         "FROM list\nORDER BY list_id ASC")
              .arg(db.truncInt(QStringLiteral("list.list_id / 10000")), db.truncInt(QStringLiteral("list.merchandise_id / 1000")))},
-        {"ADOQuery_balance",
-         QStringLiteral("SELECT hire.grid_id AS \"铺位编号\", sum(merchandise.sale) AS \"销售量\", "
-                        "sum(merchandise.\"sum\") AS \"销售额\", sum(merchandise.allsum) AS \"已结帐款\", "
-                        "sum(merchandise.storage) AS \"库存量\"\n"
-                        "FROM hire, merchandise, gm\n"
-                        "WHERE hire.grid_id = gm.grid_id AND gm.merchandise_id = merchandise.id\n"
-                        "GROUP BY hire.grid_id")},
-        {"ADOQuery_newcome",
-         QStringLiteral("SELECT id, \"name\", price, storage, indate\nFROM merchandise\nWHERE %1 <= 7\nORDER BY indate DESC")
-             .arg(db.daysBetween(db.today(), QStringLiteral("indate")))},
         // The total is left unrounded: the engines round halves differently,
         // so whoever shows it rounds it in code, the same on both.
         {"ADOQuery_guider",
@@ -131,18 +107,11 @@ void TForm_DM::createEngineDatasets(const Db& db)
                         "A.email AS email, sum(B.amount * B.discount * B.price) AS \"总业绩\" "
                         "FROM guider AS A LEFT JOIN list AS B ON A.id = B.guider_id "
                         "GROUP BY A.id, A.\"name\", A.tel, A.mobile, A.email ORDER BY A.id")},
-        {"ADOQuery1", QStringLiteral("SELECT * FROM gm")},
     };
     for (const auto& [name, sql] : queries) {
         Dataset& d = dataset(QString::fromLatin1(name));
         if (d.sql().isEmpty())
             d.setSql(sql);
-    }
-    // The daily mail's lines, of today until the mail names its own day.
-    Dataset& mail = dataset(QStringLiteral("ADOQuery_sendmail"));
-    if (mail.sql().isEmpty()) {
-        const Ids::TicketRange today = Ids::ticketRange(QDate::currentDate(), QDate::currentDate());
-        mail.setSql(mailLinesSql(db), {today.first, today.last});
     }
 }
 

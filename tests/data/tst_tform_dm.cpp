@@ -15,16 +15,11 @@ private slots:
                 {QDate::currentDate().addDays(3), QDate::currentDate().addDays(4)});
         db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, discount, price) "
                                "VALUES (2612150001, 1, 1001001, 2, 1, 5)"));
-        for (const char* name : {"ADOQuery_deaddate", "ADOQuery_alarm", "ADOQuery_saleinfo", "ADOQuery_balance",
-                                 "ADOQuery_newcome", "ADOQuery_sendmail", "ADOQuery_guider", "ADOQuery_grid",
-                                 "ADOTable_users"}) {
+        for (const char* name : {"ADOQuery_saleinfo", "ADOQuery_guider", "ADOQuery_grid", "ADOTable_users"}) {
             Dataset& d = dm.dataset(QString::fromLatin1(name));
             d.open(db);
             QVERIFY2(d.isOpen(), name);
         }
-        const ResultSet& dead = dm.dataset(QStringLiteral("ADOQuery_deaddate")).rows();
-        QCOMPARE(dead.rowCount(), 1);
-        QCOMPARE(dead.integer(0, QStringLiteral("days")), 3);
         const ResultSet& sale = dm.dataset(QStringLiteral("ADOQuery_saleinfo")).rows();
         QCOMPARE(sale.integer(0, QStringLiteral("日期")), 261215);
         QCOMPARE(sale.integer(0, QStringLiteral("铺位编号")), 1001);
