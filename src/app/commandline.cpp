@@ -2,6 +2,7 @@
 #include "app/backupcommand.h"
 #include "app/shopfolder.h"
 #include "app/startup.h"
+#include "data/console.h"
 #include "data/passwordhash.h"
 #include "data/programfolder.h"
 #include "data/session.h"
@@ -16,17 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <cstdio>
 #include <functional>
 #include <memory>
 
 namespace {
-
-void print(FILE* f, const QString& s)
-{
-    std::fputs(s.toLocal8Bit().constData(), f);
-    std::fputc('\n', f);
-}
 
 QString generatedPassword()
 {
@@ -67,7 +61,7 @@ private:
 // the terminal, or a message over the login window.
 using Say = std::function<void(bool error, const QString& text)>;
 
-void printLine(bool error, const QString& text) { print(error ? stderr : stdout, text); }
+void printLine(bool error, const QString& text) { Console::line(error ? stderr : stdout, text); }
 
 int initStore(const Say& say = printLine)
 {
@@ -102,7 +96,7 @@ int ensureStore()
         if (storeExists(StoreConfig::load()))
             return 0;
     } catch (const DbError& e) {
-        print(stderr, e.text());
+        Console::line(stderr, e.text());
         return 1;
     }
     return initStore();
@@ -114,12 +108,12 @@ int upgradeStore()
         auto db = openStore(StoreConfig::load());
         const QStringList done = Schema::upgrade(*db);
         if (done.isEmpty())
-            print(stdout, QStringLiteral("数据库已是最新结构, 未作改动"));
+            Console::line(stdout, QStringLiteral("数据库已是最新结构, 未作改动"));
         for (const QString& line : done)
-            print(stdout, line);
+            Console::line(stdout, line);
         return 0;
     } catch (const DbError& e) {
-        print(stderr, e.text());
+        Console::line(stderr, e.text());
         return 1;
     }
 }
@@ -225,7 +219,7 @@ int runTessella(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--backup 的目标文件"), QStringLiteral("[FILE]"));
     parser.process(*app);
     if (parser.isSet(version)) {
-        print(stdout, QString::fromLatin1(TessellaVersion));
+        Console::line(stdout, QString::fromLatin1(TessellaVersion));
         return 0;
     }
     if (parser.isSet(home))

@@ -2,6 +2,7 @@
 #include "lists/xlsxexport.h"
 #include "data/tform_dm.h"
 #include "merchants/merchantboxes.h"
+#include "mail/mailjob.h"
 #include "merchants/statementmail.h"
 #include "merchants/statementprint.h"
 #include "lists/exportaction.h"
@@ -184,11 +185,11 @@ void TForm_statement::mailClick()
         return;
     const Statement::Sheet& s = *m_sheet;
     if (s.email.isEmpty()) {
-        Dialogs::get().titled(kSystem, Statement::outcomeText({MailOutcome::NoAddress, s.merchant, s.name, {}}));
+        Dialogs::get().titled(kSystem, outcomeText({MailOutcome::NoAddress, s.merchant, s.name, {}}));
         return;
     }
     MailJob job;
-    const QString problem = Statement::mailJob(job);
+    const QString problem = fillMailJob(job).problem;
     if (!problem.isEmpty()) {
         Dialogs::get().titled(kSystem, problem);
         return;
@@ -202,5 +203,5 @@ void TForm_statement::mailClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MailOutcome o = Statement::mail(s, pdf, job);
     QApplication::restoreOverrideCursor();
-    Dialogs::get().titled(kSystem, Statement::outcomeText(o));
+    Dialogs::get().titled(kSystem, outcomeText(o));
 }

@@ -1,6 +1,6 @@
+#include "support/programrun.h"
 #include "support/testenv.h"
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 // The manual page installed with the package names every option the program
@@ -13,10 +13,9 @@ private slots:
 
 void TestCommandLine::manPageNamesEveryOption()
 {
-    QProcess p;
-    p.start(qEnvironmentVariable("TESSELLA_BINARY"), {QStringLiteral("--help")});
-    QVERIFY(p.waitForFinished());
-    const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const ProgramRun run = runTessella({QStringLiteral("--help")});
+    QVERIFY(run.code != -1); // it finished
+    const QString help = run.out;
     QFile page(qEnvironmentVariable("TESSELLA_SOURCE_DIR") + QStringLiteral("/packaging/tessella.1.in"));
     QVERIFY(page.open(QIODevice::ReadOnly));
     // troff writes each '-' of an option as "\-".

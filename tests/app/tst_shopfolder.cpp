@@ -1,4 +1,5 @@
 #include "app/shopfolder.h"
+#include "support/programrun.h"
 #include "support/testenv.h"
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,7 @@ void TestShopFolder::desktopStartMakesStore()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("secret-for-the-test"));
     p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("TESSELLA_BINARY"), {QStringLiteral("--desktop"), QStringLiteral("--home"), shop});
+    p.start(tessellaBinary(), {QStringLiteral("--desktop"), QStringLiteral("--home"), shop});
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(shop + QStringLiteral("/data/ledgora.mdb")), 20000);
     QTest::qWait(500);

@@ -1,9 +1,9 @@
 #include "app/updater.h"
+#include "support/programrun.h"
 #include "support/releasesite.h"
 #include "support/testenv.h"
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using Update::Offer;
@@ -18,10 +18,7 @@ QByteArray contents(const QString& file)
 
 QString versionAnswer(const QString& program)
 {
-    QProcess p;
-    p.start(program, {QStringLiteral("--version")});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return runProgram(program, {QStringLiteral("--version")}).out.trimmed();
 }
 
 // Checks the source and, when it offers a release, installs it; the reason of
@@ -95,16 +92,13 @@ void TestUpdater::onlyBareFileNames()
 
 void TestUpdater::programAnswersVersionWithoutDisplay()
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("TESSELLA_BINARY"), {QStringLiteral("--version")});
-    QVERIFY(p.waitForFinished());
-    QCOMPARE(p.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("3.16"));
+    const ProgramRun r = runTessella({QStringLiteral("--version")}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("3.16"));
 }
 
 void TestUpdater::goodReleaseInstalls_data()
