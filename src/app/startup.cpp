@@ -53,7 +53,7 @@ private:
 
 } // namespace
 
-int startWindows(QApplication& app)
+int startWindows(QApplication& app, const QString& note)
 {
     applyShopLook(app);
     // The windows decide when the program ends, not the last closed window:
@@ -95,5 +95,7 @@ int startWindows(QApplication& app)
 
     login->show();
     new AfterFirstPaint(login.get(), [&mainWindow] { mainWindow(); });
+    if (!note.isEmpty())
+        QTimer::singleShot(0, login.get(), [note] { Dialogs::get().notice(QStringLiteral("系统提示"), note); });
     return app.exec();
 }

@@ -1,5 +1,4 @@
 #include "queries/tform_saleinfo.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "lists/conditionstrip.h"
 #include "lists/report.h"
@@ -70,12 +69,9 @@ void TForm_saleinfo::buildControls()
         r->setStyleSheet(QStringLiteral("color: purple;"));
     top->addWidget(box);
 
-    auto* buttons = new QHBoxLayout;
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("打  印"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("退出"));
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
+    auto* buttons = Form::buttonRow({BitBtn2, BitBtn3});
     top->addLayout(buttons);
 
     DBGrid1 = new ResultGrid(this, "DBGrid1", m_dm, kDataset);
@@ -191,15 +187,10 @@ void TForm_saleinfo::print()
     ReportOptions o;
     o.values[ReportSlot::Subtitle] = m_strip->fieldBox(0)->currentText() + QStringLiteral("  ")
         + m_strip->operatorBox(0)->currentText() + QStringLiteral("  ") + m_strip->value1(0)->text();
-    o.values[ReportSlot::Operator] = Session::current().userName;
     o.values[ReportSlot::TotalAmount] = Edit5->text();
     o.values[ReportSlot::TotalMoney] = Edit6->text();
     o.order = m_dm.dataset(kDataset).orderedRows();
-    try {
-        Reports::preview(QStringLiteral("TForm_saleinforep"), m_dm, o, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_saleinforep"), m_dm, o, this);
 }
 
 // Closing stops the reading; the dataset keeps its statement and what it read.

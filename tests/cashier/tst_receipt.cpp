@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -40,11 +41,6 @@ void writeSettings(const QByteArray& prn)
     QFile f(PrinterSettings::file());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[Prn]\n" + prn);
-}
-
-qint64 count(Db& db, const QString& table)
-{
-    return db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong();
 }
 
 struct Sale {
@@ -106,7 +102,7 @@ SaleRules::Line line(qint64 id, const QString& name, double price, double amount
     l.price = price;
     l.amount = amount;
     l.discount = discount;
-    l.subtotal = SaleRules::subtotal(price, amount, discount);
+    l.subtotal = lineSubtotal(price, amount, discount);
     return l;
 }
 
@@ -367,7 +363,7 @@ private slots:
         line.name = QStringLiteral("钢笔");
         line.price = 25.35;
         line.amount = 1;
-        line.subtotal = SaleRules::subtotal(25.35, 1, 1);
+        line.subtotal = lineSubtotal(25.35, 1, 1);
         QCOMPARE(SaleRules::post(*other, {{line}, {}, QStringLiteral("other")}).outcome, SaleRules::Posted::Outcome::Stored);
         QCOMPARE(db.query(QStringLiteral("SELECT \"name\" FROM tempsale")).scalar().toString(), QStringLiteral("钢笔"));
 

@@ -3,33 +3,13 @@
 #include "data/programfolder.h"
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
+#include "support/programrun.h"
 #include "support/testenv.h"
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <sys/stat.h>
 
 namespace {
-
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString& program, const QStringList& args, const QString& input = {},
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.write(input.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString binary() { return qEnvironmentVariable("TESSELLA_BINARY"); }
 
 QProcessEnvironment cleanEnv()
 {
@@ -62,7 +42,7 @@ QString keyLines(const QString& key)
 }
 
 // What the command-line sqlcipher prints for a store opened with key.
-Run readWithKey(const QString& file, const QString& key)
+ProgramRun readWithKey(const QString& file, const QString& key)
 {
     return runProgram(QStringLiteral("sqlcipher"), {file}, keyLines(key) + QStringLiteral("SELECT count(*) FROM users;\n"));
 }
@@ -77,15 +57,15 @@ private slots:
         QTemporaryDir home;
         QProcessEnvironment env = cleanEnv();
         env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("密码"));
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, env);
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, env);
         QCOMPARE(r.code, 0);
         QVERIFY(!r.out.contains(QStringLiteral("密码"))); // a given password is not echoed
         const QString file = home.filePath(QStringLiteral("data/ledgora.mdb"));
 
         // plain sqlite3 cannot read it; sqlcipher with the default key can
-        const Run plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
+        const ProgramRun plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
         QVERIFY(plain.err.contains(QStringLiteral("not a database")) || plain.code != 0);
-        const Run keyed = runProgram(QStringLiteral("sqlcipher"), {file},
+        const ProgramRun keyed = runProgram(QStringLiteral("sqlcipher"), {file},
                                      keyLines(QString::fromLatin1(StoreConfig::DefaultPassword))
                                          + QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table';\n"
                                                           "SELECT password FROM users WHERE username='admin';\n"));
@@ -93,14 +73,14 @@ private slots:
         QVERIFY(keyed.out.contains(passwordDigest(QStringLiteral("密码"))));
 
         // it refuses to overwrite the store
-        const Run again = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, env);
+        const ProgramRun again = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, env);
         QVERIFY(again.code != 0);
     }
 
     void initDbGeneratesAPasswordWhenNoneIsGiven()
     {
         QTemporaryDir home;
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv());
         QCOMPARE(r.code, 0);
         const QString line = r.out.section(QLatin1Char('\n'), 1, 1);
         const QString password = line.section(QStringLiteral(": "), -1).trimmed();
@@ -124,15 +104,15 @@ private slots:
         QProcessEnvironment env = cleanEnv();
         env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("pw"));
         const QStringList args{QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")};
-        const Run failed = runProgram(binary(), args, {}, env);
+        const ProgramRun failed = runTessella(args, env);
         QVERIFY(failed.code != 0);
         QVERIFY(!failed.err.trimmed().isEmpty());
         QVERIFY(!QFile::exists(file));
         QVERIFY(QFileInfo(journal).isDir()); // not ours to remove
 
         QVERIFY(QDir(journal).removeRecursively());
-        QCOMPARE(runProgram(binary(), args, {}, env).code, 0);
-        const Run refused = runProgram(binary(), args, {}, env);
+        QCOMPARE(runTessella(args, env).code, 0);
+        const ProgramRun refused = runTessella(args, env);
         QVERIFY(refused.code != 0);
         SqlCipherDb db(file, QString::fromLatin1(StoreConfig::DefaultPassword));
         QCOMPARE(db.query(QStringLiteral("SELECT password FROM users WHERE username = 'admin'")).scalar().toString(),
@@ -179,17 +159,17 @@ private slots:
         };
         const QString admin = QStringLiteral("SELECT password FROM users WHERE username = 'admin'");
 
-        const Run first = runProgram(binary(), args("--ensure-db"), {}, env);
+        const ProgramRun first = runTessella(args("--ensure-db"), env);
         QCOMPARE(first.code, 0);
         QVERIFY(first.out.contains(QStringLiteral("已创建数据库")));
         QCOMPARE(open()->query(admin).scalar().toString(), passwordDigest(QStringLiteral("pw")));
 
         env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("other"));
-        const Run second = runProgram(binary(), args("--ensure-db"), {}, env);
+        const ProgramRun second = runTessella(args("--ensure-db"), env);
         QCOMPARE(second.code, 0);
         QCOMPARE(second.out + second.err, QString());
         QCOMPARE(open()->query(admin).scalar().toString(), passwordDigest(QStringLiteral("pw")));
-        QVERIFY(runProgram(binary(), args("--init-db"), {}, env).code != 0);
+        QVERIFY(runTessella(args("--init-db"), env).code != 0);
     }
 
     void openingFailuresGiveTheEngineText()
@@ -224,12 +204,12 @@ private slots:
             return db.query(QStringLiteral("PRAGMA cipher_page_size")).scalar().toInt();
         };
         QCOMPARE(pageSize(fresh), SqlCipherDb::kNewStorePageSize);
-        const Run defaultPages = runProgram(QStringLiteral("sqlcipher"), {fresh},
+        const ProgramRun defaultPages = runProgram(QStringLiteral("sqlcipher"), {fresh},
                                             QStringLiteral("PRAGMA key='k';\nSELECT count(*) FROM t;\n"));
         QVERIFY(defaultPages.err.contains(QStringLiteral("not a database")));
 
         const QString older = dir.filePath(QStringLiteral("old.mdb"));
-        const Run made = runProgram(QStringLiteral("sqlcipher"), {older},
+        const ProgramRun made = runProgram(QStringLiteral("sqlcipher"), {older},
                                     QStringLiteral("PRAGMA key='k';\nPRAGMA journal_mode=WAL;\n"
                                                    "CREATE TABLE t (a);\nINSERT INTO t VALUES (1), (2);\n"));
         QCOMPARE(made.code, 0);
@@ -242,7 +222,7 @@ private slots:
         }
         QCOMPARE(pageSize(older), 1024);
         QCOMPARE(pageSize(dir.filePath(QStringLiteral("copy.mdb"))), 1024);
-        const Run read = runProgram(QStringLiteral("sqlcipher"), {older}, QStringLiteral("PRAGMA key='k';\nSELECT count(*) FROM t;\n"));
+        const ProgramRun read = runProgram(QStringLiteral("sqlcipher"), {older}, QStringLiteral("PRAGMA key='k';\nSELECT count(*) FROM t;\n"));
         QCOMPARE(read.out.trimmed(), QStringLiteral("3"));
         try {
             SqlCipherDb wrong(older, QStringLiteral("wrong"));
@@ -290,12 +270,12 @@ private slots:
         QFETCH(QString, misread);
         QTemporaryDir home;
         writeIni(home.path(), QStringLiteral("[database]\npassword = %1\n").arg(key));
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QString file = home.filePath(QStringLiteral("data/ledgora.mdb"));
         QVERIFY(readWithKey(file, key).out.startsWith(QStringLiteral("1\n")));
         // neither plain sqlite3 nor a cut key reads it
-        const Run plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
+        const ProgramRun plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
         QVERIFY(plain.code != 0 || plain.err.contains(QStringLiteral("not a database")));
         QVERIFY(!readWithKey(file, misread).out.startsWith(QStringLiteral("1\n")));
         QVERIFY(!readWithKey(file, QString()).out.startsWith(QStringLiteral("1\n")));
@@ -305,7 +285,7 @@ private slots:
     {
         QTemporaryDir home;
         writeIni(home.path(), QStringLiteral("[database]\npassword=\n"));
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv());
         QVERIFY(r.code != 0);
         QVERIFY2(r.err.contains(QStringLiteral("数据库密码为空")), qPrintable(r.err));
         QVERIFY(!QFile::exists(home.filePath(QStringLiteral("data/ledgora.mdb"))));
@@ -316,7 +296,7 @@ private slots:
     void storeFilesAreTheOwnersAlone()
     {
         QTemporaryDir home;
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv());
         QCOMPARE(r.code, 0);
         const QString data = home.filePath(QStringLiteral("data"));
         const QString file = data + QStringLiteral("/ledgora.mdb");
@@ -335,7 +315,7 @@ private slots:
         // a store left readable by an older version is tightened when opened
         ::chmod(QFile::encodeName(data).constData(), 0755);
         ::chmod(QFile::encodeName(file).constData(), 0644);
-        const Run up = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, {}, cleanEnv());
+        const ProgramRun up = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, cleanEnv());
         QCOMPARE(up.code, 0);
         QCOMPARE(mode(data), 0700);
         QCOMPARE(mode(file), 0600);
@@ -344,12 +324,12 @@ private slots:
     void newerStoreIsRefusedAtUpgrade()
     {
         QTemporaryDir home;
-        QCOMPARE(runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv()).code, 0);
+        QCOMPARE(runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv()).code, 0);
         {
             SqlCipherDb db(home.filePath(QStringLiteral("data/ledgora.mdb")), QString::fromLatin1(StoreConfig::DefaultPassword));
             db.exec(QStringLiteral("UPDATE schema_version SET version = version + 1"));
         }
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, cleanEnv());
         QVERIFY(r.code != 0);
         QVERIFY2(r.err.contains(QStringLiteral("较新版本")), qPrintable(r.err));
     }
@@ -364,17 +344,17 @@ private slots:
             db.exec(QStringLiteral("INSERT INTO merchandise VALUES (1001001, 'x', 2, 3, 4, 5, 1)"));
         }
         const QStringList args{QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")};
-        const Run first = runProgram(binary(), args, {}, cleanEnv());
+        const ProgramRun first = runTessella(args, cleanEnv());
         QCOMPARE(first.code, 0);
         QVERIFY(first.out.contains(QStringLiteral("added column merchandise.discount")));
-        const Run second = runProgram(binary(), args, {}, cleanEnv());
+        const ProgramRun second = runTessella(args, cleanEnv());
         QCOMPARE(second.code, 0);
         QVERIFY(!second.out.contains(QStringLiteral("added")));
         QVERIFY(!second.out.contains(QStringLiteral("created")));
 
         QProcessEnvironment env = cleanEnv();
         env.insert(QStringLiteral("TESSELLA_DB_PASSWORD"), QStringLiteral("wrong"));
-        const Run wrong = runProgram(binary(), args, {}, env);
+        const ProgramRun wrong = runTessella(args, env);
         QVERIFY(wrong.code != 0);
         QVERIFY(wrong.err.contains(QStringLiteral("file is encrypted or is not a database")));
     }

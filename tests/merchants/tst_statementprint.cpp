@@ -1,6 +1,8 @@
 // tessella-test: both-backends
 #include "cashier/salerules.h"
+#include "data/identifiers.h"
 #include "mail/message.h"
+#include "mail/mailjob.h"
 #include "merchants/statementmail.h"
 #include "merchants/statementprint.h"
 #include "support/pdffolderoutput.h"
@@ -23,7 +25,7 @@ QString squeezed(QString s) { return s.remove(QRegularExpression(QStringLiteral(
 QString lineOf(const QString& text, const Statement::Line& l)
 {
     for (const QString& row : text.split(QLatin1Char('\n')))
-        if (row.contains(SaleRules::ticketText(l.ticket)) && row.contains(QString::number(l.goods)))
+        if (row.contains(Ids::ticketText(l.ticket)) && row.contains(QString::number(l.goods)))
             return row;
     return {};
 }
@@ -147,7 +149,7 @@ private slots:
         const Statement::Sheet s = *Statement::load(db, 7, kJan30, kFeb3);
         const MailOutcome o = Statement::mail(s, "%PDF", jobFor(server));
         QCOMPARE(int(o.kind), int(MailOutcome::NoAddress));
-        QCOMPARE(Statement::outcomeText(o), QStringLiteral("李四没有留下邮箱地址,请索取！"));
+        QCOMPARE(outcomeText(o), QStringLiteral("李四没有留下邮箱地址,请索取！"));
         QCOMPARE(server.messages().size(), 0);
     }
 };
