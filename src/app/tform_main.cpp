@@ -18,6 +18,8 @@
 #include "app/users.h"
 #include "cashier/tform_printersetting.h"
 #include "cashier/tform_sale.h"
+#include "cashier/tform_shift.h"
+#include "cashier/tform_shiftlist.h"
 #include "data/programfolder.h"
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
@@ -73,7 +75,7 @@ const char* const restrictedMenuItems[] = {
     "系统日志", "商家注册", "商家信息维护", "办理租铺业务", "商品入店登记", "结帐/退租业务",
     "创建用户", "删除用户", "商品信息维护", "空铺查询", "补货提示", "到期提示", "铺位初始化",
     "铺位信息维护", "商家铺位维护", "备份数据", "恢复数据", "刷新数据", "补货", "新品查询",
-    "邮箱设置", "当日销售邮件", "经营概况", "商家对账单",
+    "邮箱设置", "当日销售邮件", "经营概况", "商家对账单", "交班记录",
 };
 const char* const restrictedToolButtons[] = {"发邮件", "设邮箱", "日志", "概况"};
 const char* const restrictedNavItems[] = {"经营概况"};
@@ -229,6 +231,8 @@ void TForm_main::createMenus()
 
     QMenu* cashier = bar->addMenu(QStringLiteral("前台收银"));
     addItem(cashier, QStringLiteral("收银"), &TForm_main::saleClick);
+    addItem(cashier, QStringLiteral("交班"), &TForm_main::shiftClick);
+    addItem(cashier, QStringLiteral("交班记录"), &TForm_main::shiftListClick);
 
     QMenu* queries = bar->addMenu(QStringLiteral("信息查询"));
     addItem(queries, QStringLiteral("销售信息查询"), &TForm_main::saleQueryClick);
@@ -281,6 +285,7 @@ void TForm_main::createToolBar()
         {"打条码", "", QStyle::SP_FileDialogContentsView, "条形码打印"},
         {nullptr, nullptr, {}, nullptr},
         {"收银", "更新全部数据", QStyle::SP_DialogSaveButton, "收银"},
+        {"交班", "交班: 清点现金, 打印交班单", QStyle::SP_DialogYesButton, "交班"},
         {"概况", "经营概况", QStyle::SP_FileDialogInfoView, "经营概况"},
         {nullptr, nullptr, {}, nullptr},
         {"退出", "", QStyle::SP_DialogCloseButton, "退出"},
@@ -634,6 +639,18 @@ void TForm_main::saleClick()
         TForm_sale sale(this);
         sale.exec();
     }
+}
+
+void TForm_main::shiftClick()
+{
+    TForm_shift w(this);
+    w.exec();
+}
+
+void TForm_main::shiftListClick()
+{
+    TForm_shiftlist w(this);
+    w.exec();
 }
 
 void TForm_main::printerSettingClick()

@@ -108,6 +108,8 @@ private slots:
     void guiderMarkClick();
     // 前台收银
     void saleClick();
+    void shiftClick();
+    void shiftListClick();
     // 信息查询
     void saleQueryClick();
     void overviewClick();
