@@ -16,7 +16,7 @@
 #include "data/dataset.h"
 #include "data/schema.h"
 #include "data/tform_dm.h"
-#include "queries/conditionsql.h"
+#include "lists/conditionsql.h"
 #include "queries/salequery.h"
 #include "storegen.h"
 

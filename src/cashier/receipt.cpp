@@ -2,9 +2,9 @@
 #include "cashier/tillsettings.h"
 #include "data/printersettings.h"
 #include "data/resultset.h"
-#include "queries/report.h"
-#include "queries/reportoutput.h"
-#include "queries/reporttext.h"
+#include "lists/report.h"
+#include "lists/reportoutput.h"
+#include "lists/reporttext.h"
 #include <algorithm>
 
 namespace Receipt {

@@ -3,8 +3,8 @@
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "goods/stockrules.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QHBoxLayout>

@@ -3,9 +3,9 @@
 #include "data/printersettings.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
-#include "queries/report.h"
-#include "queries/reportoutput.h"
-#include "queries/resultgrid.h"
+#include "lists/report.h"
+#include "lists/reportoutput.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #pragma once
 #include "data/db.h"
-#include "queries/conditionsql.h"
+#include "lists/conditionsql.h"
 #include <QDate>
 #include <QList>
 #include <optional>

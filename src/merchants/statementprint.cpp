@@ -2,7 +2,7 @@
 #include "cashier/salerules.h"
 #include "data/identifiers.h"
 #include "mail/message.h"
-#include "queries/reportoutput.h"
+#include "lists/reportoutput.h"
 #include <QFile>
 #include <QTemporaryDir>
 

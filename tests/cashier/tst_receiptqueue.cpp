@@ -4,7 +4,7 @@
 #include "data/printersettings.h"
 #include "data/programfolder.h"
 #include "data/session.h"
-#include "queries/report.h"
+#include "lists/report.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
 #include "support/testenv.h"

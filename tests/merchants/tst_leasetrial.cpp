@@ -4,7 +4,7 @@
 #include "merchants/hirerules.h"
 #include "merchants/tform_balance.h"
 #include "merchants/tform_updatehire.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
 #include "support/teststore.h"

@@ -1,4 +1,4 @@
-#include "queries/conditionsql.h"
+#include "lists/conditionsql.h"
 #include "data/identifiers.h"
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "queries/conditionstrip.h"
+#include "lists/conditionstrip.h"
 #include "data/tform_dm.h"
 #include "ui/dialogs.h"
 #include "ui/enterkey.h"
