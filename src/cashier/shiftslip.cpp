@@ -1,8 +1,8 @@
 #include "cashier/shiftslip.h"
 #include "cashier/tillsettings.h"
 #include "data/printersettings.h"
-#include "queries/report.h"
-#include "queries/reportoutput.h"
+#include "lists/report.h"
+#include "lists/reportoutput.h"
 
 namespace ShiftSlip {
 

@@ -3,9 +3,9 @@
 #include "data/dataset.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
-#include "queries/gridload.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/gridload.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QComboBox>
