@@ -1,7 +1,7 @@
 // Closing a shift (交班) on a large store, on both engines: the million-line
 // store of storegen, every ticket paid (cash with change, WeChat, Alipay,
-// card, some split), in shifts of two tills a day, and three shifts of 5,000
-// tickets each closed
+// card, some split), in shifts of two tills a day, and in each of three runs
+// five shifts of 5,000 tickets closed
 //   - through ShiftRules::close (tills held, figures, the closing stored, in
 //     one transaction)
 //   - against the bare aggregate statements that give the figures, run just
@@ -27,7 +27,7 @@ namespace {
 
 const QStringList kMethods{QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝"),
                            QStringLiteral("银行卡")};
-constexpr int kRuns = 3;
+constexpr int kRuns = 3, kShiftsPerRun = 5;
 
 // The shift of a ticket: two a day, serials up to 1000 at the first till.
 const QString kShiftOf = QStringLiteral("(list_id / 10000) * 10 + CASE WHEN list_id % 10000 > 1000 THEN 1 ELSE 0 END");
@@ -103,21 +103,30 @@ void run(std::unique_ptr<Db> store, const char* engine)
                 static_cast<long long>(
                 store->query(QStringLiteral("SELECT count(*) FROM payment")).scalar().toLongLong()));
     Db& db = *store;
+    // A single closing takes milliseconds, so each run closes five shifts
+    // and sums the times, taking turns shift by shift.
+    int shift = 0;
     for (int r = 0; r < kRuns; ++r) {
-        const qint64 id = 1000000000 + r;
-        const qint64 tickets = makeShift(db, id, sizes.firstDay().addDays(10 + 10 * r), opened);
-        bareFigures(db, id); // both meet the same warm cache
-        t.start();
-        bareFigures(db, id);
-        const qint64 bareNs = t.nsecsElapsed();
-        t.start();
-        const ShiftRules::Closed c = ShiftRules::close(db, id, Money::fromCents(123456), kMethods,
-                                                       QDateTime::currentDateTime());
-        const qint64 ruleNs = t.nsecsElapsed();
-        if (c.outcome != ShiftRules::Closed::Outcome::Closed || c.figures.tickets != tickets)
-            qFatal("the shift was not closed whole");
-        std::printf("  run %d: %lld tickets, bare statements %7.2f ms, ShiftRules::close %7.2f ms = %.2fx (target <= 1.5x)\n",
-                    r + 1, static_cast<long long>(tickets), bareNs / 1e6, ruleNs / 1e6, double(ruleNs) / double(bareNs));
+        qint64 bareNs = 0, ruleNs = 0, tickets = 0;
+        for (int k = 0; k < kShiftsPerRun; ++k, ++shift) {
+            const qint64 id = 1000000000 + shift;
+            const qint64 n = makeShift(db, id, sizes.firstDay().addDays(3 * shift), opened);
+            bareFigures(db, id); // both meet the same warm cache
+            t.start();
+            bareFigures(db, id);
+            bareNs += t.nsecsElapsed();
+            t.start();
+            const ShiftRules::Closed c =
+                ShiftRules::close(db, id, Money::fromCents(123456), kMethods, QDateTime::currentDateTime());
+            ruleNs += t.nsecsElapsed();
+            if (c.outcome != ShiftRules::Closed::Outcome::Closed || c.figures.tickets != n)
+                qFatal("the shift was not closed whole");
+            tickets += n;
+        }
+        std::printf("  run %d: %d shifts of %lld tickets, bare statements %6.2f ms, ShiftRules::close %6.2f ms a shift "
+                    "= %.2fx (target <= 1.5x)\n",
+                    r + 1, kShiftsPerRun, static_cast<long long>(tickets / kShiftsPerRun), bareNs / 1e6 / kShiftsPerRun,
+                    ruleNs / 1e6 / kShiftsPerRun, double(ruleNs) / double(bareNs));
     }
 }
 
