@@ -72,7 +72,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 
     // "查   询" with a condition every line meets.
     QString error;
-    const auto where = Cond::build(db.engine(),
+    const auto where = Cond::build(db,
                                    {{QStringLiteral("销售单编号"), QStringLiteral("销售单编号"), Cond::Kind::Number},
                                     QStringLiteral(">"), QStringLiteral("0"), {}},
                                    &error);

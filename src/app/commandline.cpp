@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/backupcommand.h"
+#include "app/shopfolder.h"
 #include "app/startup.h"
 #include "data/passwordhash.h"
 #include "data/programfolder.h"
@@ -8,6 +9,7 @@
 #include "data/storeconfig.h"
 #include "data/timezone.h"
 #include "mail/mailcommand.h"
+#include "ui/dialogs.h"
 #include "merchants/statementcommand.h"
 #include <QApplication>
 #include <QCommandLineParser>
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -60,7 +63,13 @@ private:
     QString m_file;
 };
 
-int initStore()
+// Where --init-db and the first start from the desktop tell what they did:
+// the terminal, or a message over the login window.
+using Say = std::function<void(bool error, const QString& text)>;
+
+void printLine(bool error, const QString& text) { print(error ? stderr : stdout, text); }
+
+int initStore(const Say& say = printLine)
 {
     try {
         const StoreConfig config = StoreConfig::load();
@@ -74,13 +83,13 @@ int initStore()
             password = generatedPassword();
         Schema::createStore(*db, password);
         making.done();
-        print(stdout, QStringLiteral("已创建数据库: %1")
-                          .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
+        say(false, QStringLiteral("已创建数据库: %1")
+                       .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
         if (generated)
-            print(stdout, QStringLiteral("管理员 admin 的初始密码 (只显示这一次): %1").arg(password));
+            say(false, QStringLiteral("管理员 admin 的初始密码 (只显示这一次): %1").arg(password));
         return 0;
     } catch (const DbError& e) {
-        print(stderr, e.text());
+        say(true, e.text());
         return 1;
     }
 }
@@ -113,6 +122,30 @@ int upgradeStore()
         print(stderr, e.text());
         return 1;
     }
+}
+
+// Started from the desktop's menu: in the user's shop folder, made from the
+// installed defaults and given a store on the first start. The store's
+// message (the administrator's initial password) is shown over the login.
+int startFromDesktop(QApplication& app, const QString& folder)
+{
+    const QString why = ShopFolder::prepare(folder, ShopFolder::installedDefaults());
+    if (!why.isEmpty()) {
+        applyShopLook(app);
+        Dialogs::get().failure(QStringLiteral("系统提示"), why);
+        return 1;
+    }
+    ProgramFolder::set(folder);
+    bool exists = true;
+    try {
+        exists = storeExists(StoreConfig::load());
+    } catch (const DbError&) {
+        // A server that does not answer: the windows report it as at every start.
+    }
+    QString note;
+    if (!exists)
+        initStore([&note](bool, const QString& text) { note += text + QLatin1Char('\n'); });
+    return startWindows(app, note.trimmed());
 }
 
 } // namespace
@@ -171,6 +204,9 @@ int runTessella(int argc, char** argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("程序文件夹"), QStringLiteral("DIR"));
+    const QCommandLineOption desktop(QStringLiteral("desktop"),
+                                     QStringLiteral("从桌面菜单启动: 在 ~/Tessella (或 --home 的文件夹) 中工作, "
+                                                    "第一次启动时由默认文件建立它和数据库"));
     const QCommandLineOption init(QStringLiteral("init-db"), QStringLiteral("创建新数据库"));
     const QCommandLineOption ensure(QStringLiteral("ensure-db"), QStringLiteral("没有数据库时创建新数据库"));
     const QCommandLineOption upgrade(QStringLiteral("upgrade-db"), QStringLiteral("升级数据库结构"));
@@ -185,7 +221,7 @@ int runTessella(int argc, char** argv)
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("对账单的结束日期"), QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("对账单保存为 PDF 文件"), QStringLiteral("FILE"));
     const QCommandLineOption mailStatement(QStringLiteral("mail"), QStringLiteral("把对账单发送给商家"));
-    parser.addOptions({home, init, ensure, upgrade, mail, date, backup, restore, statement, from, to, pdf, mailStatement, version});
+    parser.addOptions({home, desktop, init, ensure, upgrade, mail, date, backup, restore, statement, from, to, pdf, mailStatement, version});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--backup 的目标文件"), QStringLiteral("[FILE]"));
     parser.process(*app);
     if (parser.isSet(version)) {
@@ -209,5 +245,8 @@ int runTessella(int argc, char** argv)
         return runBackupCommand(parser.positionalArguments().value(0));
     if (parser.isSet(restore))
         return runRestoreCommand(parser.value(restore));
-    return startWindows(*static_cast<QApplication*>(app.get()));
+    auto& windows = *static_cast<QApplication*>(app.get());
+    if (parser.isSet(desktop))
+        return startFromDesktop(windows, parser.isSet(home) ? parser.value(home) : ShopFolder::userDefault());
+    return startWindows(windows);
 }

@@ -1,5 +1,5 @@
 #include "cashier/payment.h"
-#include "cashier/tillsettings.h"
+#include "data/tillsettings.h"
 #include <QRegularExpression>
 
 namespace Payment {

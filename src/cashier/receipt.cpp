@@ -1,5 +1,6 @@
 #include "cashier/receipt.h"
-#include "cashier/tillsettings.h"
+#include "data/tillsettings.h"
+#include "data/identifiers.h"
 #include "data/printersettings.h"
 #include "data/resultset.h"
 #include "lists/report.h"
@@ -133,7 +134,7 @@ QString print(const Ticket& ticket, const QDateTime& now)
     const Money due = ticket.due();
     ReportOptions o;
     o.values = {{ReportSlot::Title, s.corp + QStringLiteral("购物小票")},
-                {ReportSlot::Ticket, QStringLiteral("单号:") + SaleRules::ticketText(ticket.number)},
+                {ReportSlot::Ticket, QStringLiteral("单号:") + Ids::ticketText(ticket.number)},
                 {ReportSlot::Total, yuan(due)},
                 {ReportSlot::Paid, yuan(ticket.received)},
                 {ReportSlot::Change, yuan(SaleRules::change(ticket.received, due))},

@@ -1,6 +1,6 @@
 #include "cashier/salerules.h"
 #include "cashier/shiftrules.h"
-#include "cashier/tillsettings.h"
+#include "data/tillsettings.h"
 #include "data/identifiers.h"
 #include "data/writeonce.h"
 #include <cmath>
@@ -21,10 +21,6 @@ std::optional<qint64> nextTicketNumber(Db& db, const QDate& day)
         return std::nullopt;
     return largest + 1;
 }
-
-QString ticketText(qint64 number) { return QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')); }
-
-Money subtotal(double price, double amount, double discount) { return Money::fromDouble(price * amount * discount); }
 
 Money change(Money received, Money due) { return received - due; }
 
@@ -71,7 +67,7 @@ std::optional<QList<Line>> readLines(const QList<LineText>& lines, int* badLine)
         l.price = *price;
         l.amount = *amount;
         l.discount = *discount;
-        l.subtotal = subtotal(l.price, l.amount, l.discount);
+        l.subtotal = lineSubtotal(l.price, l.amount, l.discount);
         out << l;
     }
     return out;
@@ -92,8 +88,7 @@ void holdTills(Db& db)
     // and one loses, again and again while others keep posting, and tickets
     // crossing on the same goods deadlock. The lock is on tempsale, the one
     // receipt table every posting empties and refills; reading it stays free.
-    if (db.engine() == Engine::Postgres)
-        db.exec(QStringLiteral("LOCK TABLE tempsale IN EXCLUSIVE MODE"));
+    db.lockTable(QStringLiteral("tempsale"));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "cashier/shiftrules.h"
 #include "cashier/salerules.h"
-#include "cashier/tillsettings.h"
+#include "data/tillsettings.h"
 
 namespace ShiftRules {
 

@@ -1,5 +1,5 @@
 #include "cashier/shiftslip.h"
-#include "cashier/tillsettings.h"
+#include "data/tillsettings.h"
 #include "data/printersettings.h"
 #include "lists/report.h"
 #include "lists/reportoutput.h"

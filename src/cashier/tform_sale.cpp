@@ -1,7 +1,8 @@
 #include "cashier/tform_sale.h"
 #include "cashier/salelookups.h"
 #include "cashier/ticketgrid.h"
-#include "cashier/tillsettings.h"
+#include "data/tillsettings.h"
+#include "data/identifiers.h"
 #include "data/money.h"
 #include "data/printersettings.h"
 #include "data/session.h"
@@ -169,11 +170,9 @@ void TForm_sale::buildControls()
     Edit2->installEventFilter(this);
     connect(Edit2, &QLineEdit::textChanged, this, &TForm_sale::updateChange);
     connect(StringGrid1, &TicketGrid::cellEdited, this, [this](int line, int column) {
-        try {
+        Dialogs::guarded([&] {
             editRules(line, column);
-        } catch (const DbError& e) {
-            Dialogs::get().engineError(e.text());
-        }
+        });
     });
     connect(StringGrid1, &TicketGrid::enterPressed, this, &TForm_sale::enterPressed);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm_sale::deleteClick);
@@ -249,7 +248,7 @@ void TForm_sale::showTicketNumber(bool closing)
     Edit1->clear();
     try {
         if (const auto n = SaleRules::nextTicketNumber(db(), now().date()))
-            Edit1->setText(SaleRules::ticketText(*n));
+            Edit1->setText(Ids::ticketText(*n));
         else if (!closing)
             say(kDayFull);
     } catch (const DbError&) {
@@ -300,7 +299,7 @@ void TForm_sale::computeSubtotal(int line)
     const auto amount = number(StringGrid1->text(line, Col::Amount));
     const auto discount = number(StringGrid1->text(line, Col::Discount));
     StringGrid1->setText(line, Col::Subtotal,
-                         price && amount && discount ? SaleRules::subtotal(*price, *amount, *discount).shortestText()
+                         price && amount && discount ? lineSubtotal(*price, *amount, *discount).shortestText()
                                                      : QString());
     recomputeTotal();
 }
@@ -825,7 +824,7 @@ void TForm_sale::post(const QList<SaleRules::Line>& lines, const Payment::Parts&
     if (posted.outcome != SaleRules::Posted::Outcome::Stored)
         return refused(posted);
     // Another terminal may have taken the number shown meanwhile.
-    Edit1->setText(SaleRules::ticketText(posted.number));
+    Edit1->setText(Ids::ticketText(posted.number));
     StringGrid1->setLocked(true);
     BitBtn4->setEnabled(false);
     BitBtn5->setEnabled(false);

@@ -1,7 +1,7 @@
 #include "cashier/tform_shift.h"
 #include "cashier/payment.h"
 #include "cashier/shiftslip.h"
-#include "cashier/tillsettings.h"
+#include "data/tillsettings.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "ui/dialogs.h"

@@ -93,12 +93,10 @@ QString dailyMailSummary(int processed, int sent, const QStringList& notSent)
 void runDailyMail(Db& db, const QDate& day, const DailyMailHooks& hooks)
 {
     std::vector<MerchantDay> days;
-    try {
+    if (!Dialogs::guarded([&] {
         days = loadDay(db, day);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
+    }))
         return;
-    }
     hooks.status(QStringLiteral("正在处理邮件,请等待!"));
     std::vector<MailOutcome> outcomes;
     if (!days.empty()) {

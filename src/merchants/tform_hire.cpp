@@ -1,4 +1,5 @@
 #include "merchants/tform_hire.h"
+#include "data/gridstate.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
@@ -76,10 +77,7 @@ void TForm_hire::buildControls()
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("确   定"));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("重   填"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("退   出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
@@ -109,7 +107,7 @@ bool TForm_hire::loadVacantGrids()
 {
     Dataset& grids = TForm_DM::instance()->dataset(kGridQuery);
     try {
-        grids.setSql(HireRules::vacantGridsSql(), {HireRules::vacantState()});
+        grids.setSql(HireRules::vacantGridsSql(), {GridState::vacant()});
         grids.open(TForm_DM::instance()->db());
     } catch (const DbError&) {
         Form::replaceItems(ComboBox1, {});
@@ -127,7 +125,7 @@ void TForm_hire::gridChosen(const QString& text)
 {
     Dataset& grids = TForm_DM::instance()->dataset(kGridQuery);
     try {
-        grids.setSql(HireRules::vacantGridsSql(), {HireRules::vacantState()});
+        grids.setSql(HireRules::vacantGridsSql(), {GridState::vacant()});
         grids.open(TForm_DM::instance()->db());
     } catch (const DbError&) {
         Dialogs::get().info(kOpenFailed);

@@ -79,10 +79,7 @@ void TForm_statement::buildControls()
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("导出到excel"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("发送对账单"));
     BitBtn4 = Form::button(this, "BitBtn4", QStringLiteral("退    出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3, BitBtn4});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
@@ -124,12 +121,10 @@ void TForm_statement::reload()
 {
     m_sheet.reset();
     if (m_merchant > 0 && Statement::validPeriod(DateTimePicker1->date(), DateTimePicker2->date())) {
-        try {
+        Dialogs::guarded([&] {
             m_sheet = Statement::load(TForm_DM::instance()->db(), m_merchant, DateTimePicker1->date(),
                                       DateTimePicker2->date());
-        } catch (const DbError& e) {
-            Dialogs::get().engineError(e.text());
-        }
+        });
     }
     showSheet();
 }

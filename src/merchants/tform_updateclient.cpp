@@ -1,6 +1,5 @@
 #include "merchants/tform_updateclient.h"
 #include "data/identifiers.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "merchants/merchantboxes.h"
 #include "merchants/merchantrules.h"
@@ -94,10 +93,7 @@ void TForm_updateclient::buildControls()
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("删  除"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("打   印"));
     BitBtn5 = Form::button(this, "BitBtn5", QStringLiteral("退   出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn5})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3, BitBtn5});
     top->addLayout(buttons);
     resize(900, 680);
 
@@ -196,12 +192,10 @@ void TForm_updateclient::rowClicked(int viewRow)
                               r.text(row, QStringLiteral("email")),
                               {}};
     // The remarks as stored now: the list may be older.
-    try {
+    Dialogs::guarded([&] {
         if (const auto stored = MerchantRules::findMerchant(m_dm.db(), id))
             m.memo = stored->memo;
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     Edit3->setText(Ids::merchantText(id));
     m_details.fill(m);
 }
@@ -266,14 +260,9 @@ void TForm_updateclient::deleteClick()
 void TForm_updateclient::print()
 {
     ReportOptions o;
-    o.values[ReportSlot::Operator] = Session::current().userName;
     o.values[ReportSlot::Subtitle] = m_strip->conditionLine();
     o.order = m_dm.dataset(kDataset).orderedRows(); // a title click's order
-    try {
-        Reports::preview(QStringLiteral("TForm_clientupdaterep"), m_dm, o, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_clientupdaterep"), m_dm, o, this);
 }
 
 void TForm_updateclient::quitClick()

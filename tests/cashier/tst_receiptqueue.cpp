@@ -76,7 +76,7 @@ SaleRules::Line line(qint64 id, const QString& name, double price, double amount
     l.name = name;
     l.price = price;
     l.amount = amount;
-    l.subtotal = SaleRules::subtotal(price, amount, 1);
+    l.subtotal = lineSubtotal(price, amount, 1);
     return l;
 }
 } // namespace

@@ -189,6 +189,7 @@ private slots:
         W::type(s.share(1), QStringLiteral("50"));
         QCOMPARE(s.received->text(), QStringLiteral("75"));
         QCOMPARE(s.change->text(), QStringLiteral("39.65"));
+        W::screenshot(&s.form, QStringLiteral("sale-split-payment"));
         fake.expect(K::Info, kSold);
         s.pay->click();
         VERIFY_DIALOGS(fake);

@@ -2,7 +2,7 @@
 #include "cashier/payment.h"
 #include "cashier/salerules.h"
 #include "cashier/shiftrules.h"
-#include "cashier/tillsettings.h"
+#include "data/tillsettings.h"
 #include "data/schema.h"
 #include "queries/overview.h"
 #include "support/deliveredstore.h"
@@ -42,7 +42,7 @@ SaleRules::Line line(qint64 goods, double price, double amount, double discount 
     l.price = price;
     l.amount = amount;
     l.discount = discount;
-    l.subtotal = SaleRules::subtotal(price, amount, discount);
+    l.subtotal = lineSubtotal(price, amount, discount);
     return l;
 }
 

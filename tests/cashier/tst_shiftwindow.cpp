@@ -45,7 +45,7 @@ void sell(Db& db, double amount, const Payment::Parts& payments)
     l.merchandiseId = 1001002;
     l.price = 7.5;
     l.amount = amount;
-    l.subtotal = SaleRules::subtotal(7.5, amount, 1);
+    l.subtotal = lineSubtotal(7.5, amount, 1);
     SaleRules::Ticket t;
     t.lines = {l};
     t.operatorName = kCashier;
@@ -133,6 +133,7 @@ private slots:
         VERIFY_DIALOGS(fake);
         W::type(w.counted, QStringLiteral("2.5"));
         QCOMPARE(w.difference->text(), QStringLiteral("-2.50"));
+        W::screenshot(&w.form, QStringLiteral("shift-closing"));
         w.print->click();
         QCOMPARE(out.jobs().size(), 1);
         const QString interim = PdfText::text(out.jobs().at(0).file);

@@ -1,4 +1,4 @@
-#include "cashier/tillsettings.h"
+#include "data/tillsettings.h"
 #include "data/inifile.h"
 #include "data/programfolder.h"
 #include <QRegularExpression>
