@@ -32,3 +32,14 @@ CREATE TABLE printnum (num integer);
 -- a renewal): recorded in the write's own transaction, looked up before a
 -- write whose COMMIT reply was lost is tried again.
 CREATE TABLE write_once (identity varchar(40) PRIMARY KEY, result bigint, made timestamp NOT NULL);
+
+-- The payments of each ticket, one row per method, in whole cents: what the
+-- method took (a refund is negative) and the change given back, which only
+-- cash gives. Stored in the ticket's transaction with the shift it belongs to.
+CREATE TABLE payment (list_id bigint NOT NULL, method varchar(20) NOT NULL, amount_cents bigint NOT NULL, change_cents bigint NOT NULL, shift_id bigint NOT NULL);
+
+-- An operator's shift at a terminal (收银台), from its first payment or its
+-- opening float to its closing (交班). A shift being closed is cut: the
+-- payments that come meanwhile open the next one. The closing keeps its
+-- figures in cents, the cash counted and the difference.
+CREATE TABLE shift (id bigint NOT NULL, terminal varchar(40) NOT NULL, "operator" varchar(20) NOT NULL, opened timestamp NOT NULL, float_cents bigint NOT NULL, cut timestamp, closed timestamp, tickets bigint, sold_cents bigint, returned_cents bigint, expected_cents bigint, counted_cents bigint, difference_cents bigint);

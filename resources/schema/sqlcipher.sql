@@ -32,3 +32,14 @@ CREATE TABLE printnum (num INTEGER);
 -- a renewal): recorded in the write's own transaction, looked up before a
 -- write whose COMMIT reply was lost is tried again.
 CREATE TABLE write_once (identity TEXT PRIMARY KEY, result INTEGER, made TIMESTAMP NOT NULL);
+
+-- The payments of each ticket, one row per method, in whole cents: what the
+-- method took (a refund is negative) and the change given back, which only
+-- cash gives. Stored in the ticket's transaction with the shift it belongs to.
+CREATE TABLE payment (list_id INTEGER NOT NULL, method TEXT NOT NULL, amount_cents INTEGER NOT NULL, change_cents INTEGER NOT NULL, shift_id INTEGER NOT NULL);
+
+-- An operator's shift at a terminal (收银台), from its first payment or its
+-- opening float to its closing (交班). A shift being closed is cut: the
+-- payments that come meanwhile open the next one. The closing keeps its
+-- figures in cents, the cash counted and the difference.
+CREATE TABLE shift (id INTEGER NOT NULL, terminal TEXT NOT NULL, "operator" TEXT NOT NULL, opened TIMESTAMP NOT NULL, float_cents INTEGER NOT NULL, cut TIMESTAMP, closed TIMESTAMP, tickets INTEGER, sold_cents INTEGER, returned_cents INTEGER, expected_cents INTEGER, counted_cents INTEGER, difference_cents INTEGER);
