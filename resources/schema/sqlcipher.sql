@@ -16,7 +16,7 @@ CREATE TABLE merchandise (id INTEGER NOT NULL, "name" TEXT, "type" TEXT, "unit" 
 
 CREATE TABLE list (list_id INTEGER NOT NULL, order_id INTEGER NOT NULL, merchandise_id INTEGER, amount REAL, discount REAL, "date" TIMESTAMP, "operator" TEXT, guider_id TEXT, price REAL);
 
-CREATE TABLE log ("用户名" TEXT, "登录时间" TIMESTAMP, "退出时间" TIMESTAMP);
+CREATE TABLE log ("用户名" TEXT, "登录时间" TIMESTAMP, "退出时间" TIMESTAMP, "地址" TEXT);
 
 CREATE TABLE tempsale (order_id INTEGER, id INTEGER, "name" TEXT, "unit" TEXT, price REAL, amount REAL, discount REAL, xj REAL);
 
@@ -32,3 +32,7 @@ CREATE TABLE printnum (num INTEGER);
 -- a renewal): recorded in the write's own transaction, looked up before a
 -- write whose COMMIT reply was lost is tried again.
 CREATE TABLE write_once (identity TEXT PRIMARY KEY, result INTEGER, made TIMESTAMP NOT NULL);
+
+-- A merchant's password for the web pages where he looks up his own sales:
+-- only its Argon2id hash, with the moment it was set.
+CREATE TABLE web_password (client_id INTEGER PRIMARY KEY, hash TEXT NOT NULL, made TIMESTAMP NOT NULL);
