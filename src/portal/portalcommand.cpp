@@ -20,19 +20,6 @@ void line(FILE* f, const QString& s)
     std::fflush(f);
 }
 
-// The statement's PDF, painted on the application's thread (fonts and the
-// report layouts live there) whichever thread serves the request.
-QByteArray statementPdf(const Statement::Sheet& s, QString* error)
-{
-    QByteArray pdf;
-    const auto paint = [&] { pdf = Statement::pdfData(s, error); };
-    if (QThread::currentThread() == qApp->thread())
-        paint();
-    else
-        QMetaObject::invokeMethod(qApp, paint, Qt::BlockingQueuedConnection);
-    return pdf;
-}
-
 // The service reads tables an older store lacks: it never changes the
 // store's structure itself.
 QString missingStructure(const StoreConfig& config)
@@ -43,6 +30,17 @@ QString missingStructure(const StoreConfig& config)
     return {};
 }
 } // namespace
+
+QByteArray statementPdfOnAppThread(const Statement::Sheet& s, QString* error)
+{
+    QByteArray pdf;
+    const auto paint = [&] { pdf = Statement::pdfData(s, error); };
+    if (QThread::currentThread() == qApp->thread())
+        paint();
+    else
+        QMetaObject::invokeMethod(qApp, paint, Qt::BlockingQueuedConnection);
+    return pdf;
+}
 
 int runPortalCommand()
 {
@@ -64,7 +62,7 @@ int runPortalCommand()
     const std::unique_ptr<PortalStore> store = PortalStore::forShop(config, settings);
     PortalServer::Options options;
     options.settings = settings;
-    options.pdf = statementPdf;
+    options.pdf = statementPdfOnAppThread;
     PortalServer server(*store, options);
     QString error;
     if (!server.bind(&error)) {
