@@ -151,10 +151,10 @@ QByteArray leases(const Html::Viewer& v, const Statement::Sheet& s, const QDate&
     if (s.leases.empty()) {
         body += QStringLiteral("<p>您目前没有租用铺位。</p>");
     } else {
-        body += head({{"铺位", false}, {"起始日期", false}, {"到期日期", false}, {"剩余天数", true}, {"租金", true}, {"付款", false}});
+        body += head({{"铺位", false}, {"到期日期", true}, {"剩余天数", true}, {"租金", true}, {"付款", false}});
         for (const Statement::Lease& l : s.leases) {
             const qint64 left = l.end.isValid() ? today.daysTo(l.end) : 0;
-            body += QStringLiteral("<tr>") + cell(QString::number(l.grid)) + cell(dateText(l.start)) + cell(dateText(l.end))
+            body += QStringLiteral("<tr>") + cell(QString::number(l.grid)) + cell(dateText(l.end), true)
                 + cell(!l.end.isValid() ? QString() : left < 0 ? QStringLiteral("已到期") : QString::number(left), true)
                 + cell(money(Money::fromDouble(l.rent)), true) + cell(l.paid ? QStringLiteral("已付") : QStringLiteral("未付"))
                 + QStringLiteral("</tr>");

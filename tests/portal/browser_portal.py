@@ -45,7 +45,14 @@ def browser(profile, downloads):
                                         "download.prompt_for_download": False})
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"), options=o)
     driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    phone(driver, PHONE[1])
     return driver
+
+
+def phone(driver, height):
+    """A phone's screen: its width in CSS pixels, its viewport rules."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": PHONE[0], "height": height, "deviceScaleFactor": 1, "mobile": True})
 
 
 def check(ok, what):
@@ -63,10 +70,10 @@ def fits_phone(driver, page):
 def shot(driver, shots, name):
     path = os.path.join(shots, f"portal-{name}.png")
     # The whole page, at the phone's width.
-    height = driver.execute_script("return Math.max(document.body.scrollHeight, %d)" % PHONE[1])
-    driver.set_window_size(PHONE[0], min(height + 100, 4000))
+    height = driver.execute_script("return Math.max(document.documentElement.scrollHeight, %d)" % PHONE[1])
+    phone(driver, min(height, 4000))
     driver.save_screenshot(path)
-    driver.set_window_size(*PHONE)
+    phone(driver, PHONE[1])
 
 
 def main():

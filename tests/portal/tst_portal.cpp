@@ -246,7 +246,7 @@ private slots:
         QVERIFY(goods.contains(QStringLiteral("围巾")));
         QVERIFY(goods.contains(QStringLiteral("<span id=\"low\">1</span>"))); // 2 left, threshold 3
         const QString leases = body(get("/leases", s));
-        QVERIFY(leases.contains(QStringLiteral("<td>2026-12-31</td>")));
+        QVERIFY(leases.contains(QStringLiteral("<td class=\"n\">2026-12-31</td>")));
         QVERIFY(leases.contains(QStringLiteral("已到期"))); // 1002 ended in June
         const auto pdf = get("/statement.pdf?from=2026-01-30&to=2026-02-03", s);
         QVERIFY(pdf);
