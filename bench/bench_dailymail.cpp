@@ -49,7 +49,7 @@ SaleRules::Ticket ticketOf(const ResultSet& goods, int i)
     l.name = goods.text(r, QStringLiteral("name"));
     l.price = goods.number(r, 2);
     l.amount = 1;
-    l.subtotal = SaleRules::subtotal(l.price, l.amount, l.discount);
+    l.subtotal = lineSubtotal(l.price, l.amount, l.discount);
     t.lines << l;
     return t;
 }

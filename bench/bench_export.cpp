@@ -10,7 +10,7 @@
 #include "data/schema.h"
 #include "data/sqlcipherdb.h"
 #include "data/timezone.h"
-#include "data/xlsxexport.h"
+#include "lists/xlsxexport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>

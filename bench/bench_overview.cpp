@@ -10,6 +10,7 @@
 //                           TESSELLA_BENCH_PG_HOST/_PORT name one
 //                           (bench/run_overview.sh starts one)
 #include "barestepping.h"
+#include "data/gridstate.h"
 #include "benchmeasure.h"
 #include "data/identifiers.h"
 #include "data/schema.h"
@@ -26,16 +27,11 @@ namespace {
 const QString kRounded = QStringLiteral("round(price * amount * discount * 100)");
 const QString kProduct = QStringLiteral("price * amount * discount");
 
-struct Statement {
-    QString sql;
-    QVariantList params;
-};
-
 // The engine's own work for the overview's figures, stepped through.
-std::vector<Statement> bareStatements(const QDate& day, const QString& subtotal)
+std::vector<BoundSql> bareStatements(const QDate& day, const QString& subtotal)
 {
     const QDate first = day.addDays(1 - Overview::kChartDays), month(day.year(), day.month(), 1);
-    const StockRules::Statement alarm = StockRules::alarmList();
+    const BoundSql alarm = StockRules::alarmList();
     return {
         {QStringLiteral("SELECT count(DISTINCT list_id), count(*), sum(CASE WHEN amount > 0 THEN %1 END), "
                         "sum(CASE WHEN amount < 0 THEN %1 END) FROM list WHERE list_id BETWEEN ? AND ?").arg(subtotal),
@@ -50,7 +46,7 @@ std::vector<Statement> bareStatements(const QDate& day, const QString& subtotal)
         {QStringLiteral("SELECT count(*) FROM client, hire WHERE hire.out_date <= ? AND client.id = hire.client_id"),
          {day.addDays(Overview::kExpiryDays)}},
         {QStringLiteral("SELECT count(*) FROM (%1) alarm").arg(alarm.sql), alarm.params},
-        {QStringLiteral("SELECT count(*) FROM (%1) vacant").arg(HireRules::vacantGridsSql()), {HireRules::vacantState()}},
+        {QStringLiteral("SELECT count(*) FROM (%1) vacant").arg(HireRules::vacantGridsSql()), {GridState::vacant()}},
     };
 }
 
@@ -72,9 +68,9 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     // the server's own work after the bulk load (and the other work of a
     // shared machine) weighs on all of them alike.
     Overview::Page page;
-    const std::vector<Statement> rounded = bareStatements(day, kRounded), products = bareStatements(day, kProduct);
-    const auto stepAll = [&db](const std::vector<Statement>& statements) {
-        for (const Statement& st : statements) {
+    const std::vector<BoundSql> rounded = bareStatements(day, kRounded), products = bareStatements(day, kProduct);
+    const auto stepAll = [&db](const std::vector<BoundSql>& statements) {
+        for (const BoundSql& st : statements) {
             BareStepping sink;
             db.forEachRow(st.sql, st.params, sink);
         }

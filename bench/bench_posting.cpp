@@ -57,7 +57,7 @@ QList<SaleRules::Ticket> makeTickets(Db& db, int count)
             l.price = goods.number(r, 3);
             l.discount = goods.number(r, 4);
             l.amount = 1 + (i + k) % 2;
-            l.subtotal = SaleRules::subtotal(l.price, l.amount, l.discount);
+            l.subtotal = lineSubtotal(l.price, l.amount, l.discount);
             t.lines << l;
         }
         tickets << t;

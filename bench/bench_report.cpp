@@ -11,8 +11,8 @@
 #include "data/sqlcipherdb.h"
 #include "data/tform_dm.h"
 #include "data/timezone.h"
-#include "queries/report.h"
-#include "queries/reportoutput.h"
+#include "lists/report.h"
+#include "lists/reportoutput.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>

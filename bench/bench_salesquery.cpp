@@ -16,7 +16,7 @@
 #include "data/dataset.h"
 #include "data/schema.h"
 #include "data/tform_dm.h"
-#include "queries/conditionsql.h"
+#include "lists/conditionsql.h"
 #include "queries/salequery.h"
 #include "storegen.h"
 
@@ -72,7 +72,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 
     // "查   询" with a condition every line meets.
     QString error;
-    const auto where = Cond::build(db.engine(),
+    const auto where = Cond::build(db,
                                    {{QStringLiteral("销售单编号"), QStringLiteral("销售单编号"), Cond::Kind::Number},
                                     QStringLiteral(">"), QStringLiteral("0"), {}},
                                    &error);

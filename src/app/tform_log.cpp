@@ -2,9 +2,9 @@
 #include "app/loginlog.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
-#include "queries/conditionstrip.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/conditionstrip.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QComboBox>

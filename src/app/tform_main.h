@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPixmap>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -16,6 +17,7 @@ class QScrollArea;
 class TForm_about;
 class TForm_printersetting;
 class TForm_sale;
+struct MainFunction;
 
 // The picture behind the desktop, stretched over the whole area.
 class BackgroundView : public QWidget {
@@ -74,58 +76,39 @@ protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private slots:
-    // 系统管理
-    void changePasswordClick();
-    void addUserClick();
-    void deleteUserClick();
-    void loginLogClick();
-    void backgroundClick();
-    void printerSettingClick();
-    void barcodeClick();
-    void logoutClick();
-    // 铺位管理
-    void expiryAlertClick();
-    void vacantGridClick();
-    void initGridClick();
-    void updateGridClick();
-    // 商家管理
-    void registerClientClick();
-    void updateClientClick();
-    void hireClick();
-    void updateHireClick();
-    void balanceClick();
-    void statementClick();
-    // 商品管理
-    void registerGoodsClick();
-    void updateGoodsClick();
-    void restockAlertClick();
-    void restockClick();
-    void newArrivalsClick();
-    void storageClick();
-    // 导购员管理
-    void guiderClick();
-    void guiderMarkClick();
-    // 前台收银
-    void saleClick();
-    // 信息查询
-    void saleQueryClick();
-    void overviewClick();
-    void comprehensiveQueryClick();
-    // 邮件服务
-    void mailSettingClick();
-    void dailyMailClick();
-    // 数据管理
-    void refreshDataClick();
-    void backupClick();
-    void restoreClick();
-    // 帮助
-    void helpClick();
-    void upgradeClick();
-    void aboutClick();
+public:
+    // How the functions' windows are made and shown: the rows of
+    // mainFunctions() name these; everything else opens a function through
+    // its menu item.
+    template <class W> void showModal()
+    {
+        W w(this);
+        w.exec();
+    }
+    template <class W> void showKept()
+    {
+        auto* w = findChild<W*>();
+        if (!w)
+            w = new W(this);
+        w->exec();
+    }
+    void openLoginLog();
+    void chooseBackground();
+    void openPrinterSetting();
+    void logout();
+    void exitProgram();
+    void openSale();
+    void openOverview();
+    void sendDailyMail();
+    void refreshData();
+    void openRestore();
+    void openHelp();
+    void openUpgrade();
+    void openAbout();
 
-    void homePageClick();
-    void backToDesktopClick();
+private:
+    // Opens the function whose menu item has this caption.
+    void open(const char* caption);
 
 private:
     void createMenus();
@@ -134,7 +117,7 @@ private:
     QWidget* createDesktop();
     QWidget* createWebPanel();
     void createStatusBar();
-    QAction* addItem(QMenu* menu, const QString& caption, void (TForm_main::*slot)());
+    QMenu* menuAt(const QString& path);
     void loadStartPicture();
     void showBackground();
     void showHomePage();
@@ -142,6 +125,7 @@ private:
     void writeLogRow();
     void makeExitCopy();
 
+    QHash<QString, QMenu*> m_menus; // by path
     QHash<QString, QAction*> m_menuActions;
     QHash<QString, QAction*> m_toolActions;
     QHash<QString, QToolButton*> m_navItems;

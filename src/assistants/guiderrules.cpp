@@ -1,17 +1,11 @@
 #include "assistants/guiderrules.h"
-#include "cashier/salerules.h"
 #include "data/identifiers.h"
+#include "data/money.h"
 #include <map>
 
 namespace GuiderRules {
 
 namespace {
-
-// Assistant numbers are texts; they order by character codes on both engines.
-QString byCodes(Db& db, const QString& column)
-{
-    return db.engine() == Engine::Postgres ? column + QStringLiteral(" COLLATE \"C\"") : column;
-}
 
 bool numberExists(Db& db, const QString& id)
 {
@@ -101,10 +95,10 @@ std::vector<Performance> performance(Db& db, const std::optional<Period>& period
         std::optional<qint64>& sum = cents[l.text(i, QStringLiteral("guider_id"))];
         if (l.isNull(i, QStringLiteral("price")))
             continue;
-        sum = sum.value_or(0) + SaleRules::subtotal(l.number(i, 1), l.number(i, 2), l.number(i, 3)).cents();
+        sum = sum.value_or(0) + lineSubtotal(l.number(i, 1), l.number(i, 2), l.number(i, 3)).cents();
     }
     const ResultSet g = db.query(QStringLiteral("SELECT id, \"name\", tel, mobile, email FROM guider ORDER BY ")
-                                 + byCodes(db, QStringLiteral("id")));
+                                 + db.codePointOrder(QStringLiteral("id")));
     std::vector<Performance> out;
     for (int i = 0; i < g.rowCount(); ++i) {
         const auto it = cents.find(g.text(i, QStringLiteral("id")));

@@ -1,8 +1,8 @@
 #include "assistants/tform_guidermark.h"
 #include "assistants/guiderrules.h"
 #include "data/tform_dm.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QDateEdit>

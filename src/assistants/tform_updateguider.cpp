@@ -2,9 +2,9 @@
 #include "assistants/guiderrules.h"
 #include "data/emailcheck.h"
 #include "data/tform_dm.h"
-#include "queries/conditionstrip.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/conditionstrip.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QGroupBox>
@@ -260,7 +260,7 @@ void TForm_updateguider::confirmAddClick()
         break;
     }
     reload(QStringLiteral("SELECT * FROM guider ORDER BY ")
-           + (m_dm.db().engine() == Engine::Postgres ? QStringLiteral("id COLLATE \"C\"") : QStringLiteral("id")));
+           + m_dm.db().codePointOrder(QStringLiteral("id")));
     Dialogs::get().info(QStringLiteral("增加导购员成功,请查看"));
     clearDetails();
     BitBtn6->hide();

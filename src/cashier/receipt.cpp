@@ -1,9 +1,10 @@
 #include "cashier/receipt.h"
+#include "data/identifiers.h"
 #include "data/printersettings.h"
 #include "data/resultset.h"
-#include "queries/report.h"
-#include "queries/reportoutput.h"
-#include "queries/reporttext.h"
+#include "lists/report.h"
+#include "lists/reportoutput.h"
+#include "lists/reporttext.h"
 #include <algorithm>
 
 namespace Receipt {
@@ -132,7 +133,7 @@ QString print(const Ticket& ticket, const QDateTime& now)
     const Money due = ticket.due();
     ReportOptions o;
     o.values = {{ReportSlot::Title, s.corp + QStringLiteral("购物小票")},
-                {ReportSlot::Ticket, QStringLiteral("单号:") + SaleRules::ticketText(ticket.number)},
+                {ReportSlot::Ticket, QStringLiteral("单号:") + Ids::ticketText(ticket.number)},
                 {ReportSlot::Total, yuan(due)},
                 {ReportSlot::Paid, yuan(ticket.received)},
                 {ReportSlot::Change, yuan(SaleRules::change(ticket.received, due))},

@@ -20,10 +20,6 @@ std::optional<qint64> nextTicketNumber(Db& db, const QDate& day)
     return largest + 1;
 }
 
-QString ticketText(qint64 number) { return QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')); }
-
-Money subtotal(double price, double amount, double discount) { return Money::fromDouble(price * amount * discount); }
-
 Money change(Money received, Money due) { return received - due; }
 
 QList<LineText> withoutEmptyLines(const QList<LineText>& lines)
@@ -69,7 +65,7 @@ std::optional<QList<Line>> readLines(const QList<LineText>& lines, int* badLine)
         l.price = *price;
         l.amount = *amount;
         l.discount = *discount;
-        l.subtotal = subtotal(l.price, l.amount, l.discount);
+        l.subtotal = lineSubtotal(l.price, l.amount, l.discount);
         out << l;
     }
     return out;
@@ -108,8 +104,7 @@ Posted postOnce(Db& db, const Ticket& ticket, const QDateTime& now)
     // and one loses, again and again while others keep posting, and tickets
     // crossing on the same goods deadlock. The lock is on tempsale, the one
     // receipt table every posting empties and refills; reading it stays free.
-    if (db.engine() == Engine::Postgres)
-        db.exec(QStringLiteral("LOCK TABLE tempsale IN EXCLUSIVE MODE"));
+    db.lockTable(QStringLiteral("tempsale"));
     if (const auto stored = WriteOnce::find(db, ticket.identity))
         return {Posted::Outcome::Stored, *stored, 0, true};
     const auto number = nextTicketNumber(db, now.date());

@@ -15,12 +15,6 @@ namespace SaleRules {
 // a later one left by a clock set back included, do not count.
 std::optional<qint64> nextTicketNumber(Db& db, const QDate& day);
 
-// A ticket number as shown and printed: ten digits, so the tickets of 2000
-// to 2009, stored without their leading zero, keep it.
-QString ticketText(qint64 number);
-
-// A line's subtotal: price x amount x discount to the cent, halves to even.
-Money subtotal(double price, double amount, double discount);
 // money received - total due, in cents.
 Money change(Money received, Money due);
 

@@ -1,6 +1,7 @@
 #include "cashier/tform_sale.h"
 #include "cashier/salelookups.h"
 #include "cashier/ticketgrid.h"
+#include "data/identifiers.h"
 #include "data/money.h"
 #include "data/printersettings.h"
 #include "data/session.h"
@@ -224,7 +225,7 @@ void TForm_sale::showTicketNumber(bool closing)
     Edit1->clear();
     try {
         if (const auto n = SaleRules::nextTicketNumber(db(), now().date()))
-            Edit1->setText(SaleRules::ticketText(*n));
+            Edit1->setText(Ids::ticketText(*n));
         else if (!closing)
             say(kDayFull);
     } catch (const DbError&) {
@@ -275,7 +276,7 @@ void TForm_sale::computeSubtotal(int line)
     const auto amount = number(StringGrid1->text(line, Col::Amount));
     const auto discount = number(StringGrid1->text(line, Col::Discount));
     StringGrid1->setText(line, Col::Subtotal,
-                         price && amount && discount ? SaleRules::subtotal(*price, *amount, *discount).shortestText()
+                         price && amount && discount ? lineSubtotal(*price, *amount, *discount).shortestText()
                                                      : QString());
     recomputeTotal();
 }
@@ -619,7 +620,7 @@ void TForm_sale::post(const QList<SaleRules::Line>& lines)
     if (posted.outcome != SaleRules::Posted::Outcome::Stored)
         return refused(posted);
     // Another terminal may have taken the number shown meanwhile.
-    Edit1->setText(SaleRules::ticketText(posted.number));
+    Edit1->setText(Ids::ticketText(posted.number));
     StringGrid1->setLocked(true);
     BitBtn4->setEnabled(false);
     BitBtn5->setEnabled(false);

@@ -138,6 +138,53 @@ QString Db::daysBetween(const QString& later, const QString& earlier) const
     return QStringLiteral("CAST(julianday(date(%1)) - julianday(date(%2)) AS INTEGER)").arg(later, earlier);
 }
 
+QString Db::schemaColumn(const QString& name) const
+{
+    return quoted(engine() == Engine::Postgres ? name.toLower() : name);
+}
+
+QString Db::codePointOrder(const QString& expr) const
+{
+    return engine() == Engine::Postgres ? expr + QStringLiteral(" COLLATE \"C\"") : expr;
+}
+
+BoundSql Db::likeExactCase(const QString& textExpr, const QString& pattern) const
+{
+    if (engine() == Engine::Postgres)
+        return {textExpr + QStringLiteral(" COLLATE \"C\" LIKE ? ESCAPE ''"), {pattern}};
+    // The embedded engine's LIKE ignores case, its GLOB does not: the
+    // pattern's "%" and "_" become GLOB's "*" and "?" and GLOB's own
+    // characters literal.
+    QString glob;
+    for (const QChar ch : pattern) {
+        switch (ch.unicode()) {
+        case '%': glob += QLatin1Char('*'); break;
+        case '_': glob += QLatin1Char('?'); break;
+        case '*': glob += QStringLiteral("[*]"); break;
+        case '?': glob += QStringLiteral("[?]"); break;
+        case '[': glob += QStringLiteral("[[]"); break;
+        default: glob += ch;
+        }
+    }
+    return {textExpr + QStringLiteral(" GLOB ?"), {glob}};
+}
+
+QString Db::forUpdate() const { return engine() == Engine::Postgres ? QStringLiteral(" FOR UPDATE") : QString(); }
+
+QString Db::forShare() const { return engine() == Engine::Postgres ? QStringLiteral(" FOR SHARE") : QString(); }
+
+void Db::lockRows(const QString& select, const QVariantList& params)
+{
+    if (engine() == Engine::Postgres)
+        query(select + forUpdate(), params);
+}
+
+void Db::lockTable(const QString& table)
+{
+    if (engine() == Engine::Postgres)
+        exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(quoted(table)));
+}
+
 QString Db::truncInt(const QString& expr) const
 {
     if (engine() == Engine::Postgres)

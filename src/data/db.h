@@ -7,6 +7,12 @@
 
 enum class Engine { SqlCipher, Postgres };
 
+// A piece of SQL with the values bound to its placeholders, in order.
+struct BoundSql {
+    QString sql;
+    QVariantList params;
+};
+
 // One open connection to the store. Statements use '?' placeholders; every
 // value is bound, never written into the statement text; a statement is one
 // statement (text after the first one is refused). Reserved column names
@@ -50,6 +56,24 @@ public:
     QString daysBetween(const QString& later, const QString& earlier) const; // whole days
     QString truncInt(const QString& expr) const;                   // truncation toward zero
     static QString quoted(const QString& name);                    // "name"
+    // A column of the program's schema, quoted as the engine stores its name
+    // (the server folds unquoted names to lower case: "IDcard" is idcard).
+    QString schemaColumn(const QString& name) const;
+    // Texts compared and ordered by their characters' codes on both engines
+    // (the embedded engine does so already; the server follows its collation).
+    QString codePointOrder(const QString& expr) const;
+    // `textExpr` LIKE `pattern` ("%", "_"), case-sensitive on both engines.
+    BoundSql likeExactCase(const QString& textExpr, const QString& pattern) const;
+
+    // --- row locks. The embedded engine's write transaction holds the whole
+    // store, so these add nothing there; the server locks what is read.
+    QString forUpdate() const; // after a SELECT: its rows are held for a change
+    QString forShare() const;  // after a SELECT: its rows are held against deletion
+    // Holds the rows `select` reads for a change, inside the caller's transaction.
+    void lockRows(const QString& select, const QVariantList& params);
+    // Holds a whole table (of the program's own) against other writers until
+    // the transaction ends; readers go on.
+    void lockTable(const QString& table);
 
 protected:
     // Runs one statement; its rows go to sink when one is given.

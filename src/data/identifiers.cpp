@@ -16,11 +16,10 @@ int Ids::dateNumber(const QDate& day)
 
 int Ids::ticketDateNumber(qint64 ticket) { return int(ticket / 10000); }
 
-QString Ids::ticketDayText(qint64 ticket)
-{
-    // Tickets of 2000 to 2009 are stored without their leading zero.
-    return QStringLiteral("%1").arg(ticket, 10, 10, QLatin1Char('0')).left(6);
-}
+// Tickets of 2000 to 2009 are stored without their leading zero.
+QString Ids::ticketText(qint64 ticket) { return QStringLiteral("%1").arg(ticket, 10, 10, QLatin1Char('0')); }
+
+QString Ids::ticketDayText(qint64 ticket) { return ticketText(ticket).left(6); }
 
 qint64 Ids::firstTicketOf(const QDate& day) { return qint64(dateNumber(day)) * 10000 + 1; }
 qint64 Ids::lastTicketOf(const QDate& day) { return qint64(dateNumber(day)) * 10000 + kMaxSerial; }

@@ -10,6 +10,7 @@ qint64 gridOfMerchandise(qint64 merchandiseId);     // number / 1000, truncated
 qint64 merchandiseNumber(qint64 grid, int serial);  // grid * 1000 + serial
 int dateNumber(const QDate& day);                   // yymmdd as a number: 2008-09-06 -> 80906
 int ticketDateNumber(qint64 ticket);                // ticket / 10000, truncated
+QString ticketText(qint64 ticket);                  // 901150001 -> "0901150001": ten digits, as shown
 QString ticketDayText(qint64 ticket);               // 901150001 -> "090115": the ticket's yymmdd
 
 // Ticket numbers are the day's yymmdd followed by a four-digit serial from

@@ -16,6 +16,15 @@ std::optional<Money> Money::tryFromDouble(double amount)
     const auto inRange = [](double cents) { return cents > -kCentsLimit && cents < kCentsLimit; };
     if (!inRange(amount * 100.0))
         return std::nullopt;
+    // Where the hundredths lie clearly off a half, the nearest cent is the
+    // same either way and needs no decimal text: a million lines' totals then
+    // cost milliseconds, not a second.
+    const double direct = amount * 100.0;
+    if (std::fabs(direct) < 1e12) {
+        const double part = direct - std::floor(direct);
+        if (std::fabs(part - 0.5) > 1e-4)
+            return fromCents(std::llround(direct));
+    }
     // Round through a decimal text so that 2.675 (stored as 2.67499...) is
     // seen as the decimal the user typed; then halves go to the even cent.
     const QString fixed = QString::number(amount * 100.0, 'f', 6);
@@ -78,3 +87,5 @@ QString shortestNumber(double value)
 {
     return QString::number(value, 'g', 15);
 }
+
+Money lineSubtotal(double price, double amount, double discount) { return Money::fromDouble(price * amount * discount); }

@@ -33,5 +33,10 @@ private:
     std::int64_t m_cents = 0;
 };
 
+// A sale line's subtotal: price x amount x discount to the cent, halves to
+// even. The sale window, posting, statements, the overview, the sales query,
+// the assistants' figures and settlement all count a line by this.
+Money lineSubtotal(double price, double amount, double discount);
+
 // Shortest decimal form of a number as the windows show it: 300, 250.5.
 QString shortestNumber(double value);

@@ -90,7 +90,7 @@ Restocked restock(Db& db, const Restock& r)
                               [&] { return Restocked{Restocked::Outcome::Stored, storageOf(db, r.merchandise)}; });
 }
 
-Statement alarmList()
+BoundSql alarmList()
 {
     return {QStringLiteral(
                 "SELECT ss.client_id, client.\"name\" AS \"client.name\", client.tel, client.mobile, gm.grid_id, "
@@ -101,7 +101,7 @@ Statement alarmList()
             {kTolerance}};
 }
 
-Statement newArrivals(qint64 days, const QDate& today)
+BoundSql newArrivals(qint64 days, const QDate& today)
 {
     // Whole days: the first day of the window bound as a date.
     return {QStringLiteral("SELECT id, \"name\", price, storage, indate FROM merchandise "
@@ -118,12 +118,12 @@ std::optional<qint64> readDays(const QString& text)
     return qint64(*v);
 }
 
-Statement restocksOf(qint64 merchant, const QDate& day)
+BoundSql restocksOf(qint64 merchant, const QDate& day)
 {
     return {QStringLiteral("SELECT * FROM buhuo WHERE client_id = ? AND do_date = ?"), {merchant, day}};
 }
 
-Statement stockList(StockMode mode, qint64 value)
+BoundSql stockList(StockMode mode, qint64 value)
 {
     switch (mode) {
     case StockMode::Merchant:

@@ -56,29 +56,23 @@ struct Restocked {
 // identity is already stored is not made again (Stored, the stock as it is).
 Restocked restock(Db& db, const Restock& r);
 
-// A statement with its bound values, for a shared dataset.
-struct Statement {
-    QString sql;
-    QVariantList params;
-};
-
 // The goods at or below their restock threshold with their merchant and grid,
 // by merchant and grid. The names come back as "client.name" and
 // "merchandise.name".
-Statement alarmList();
+BoundSql alarmList();
 
 // The goods that arrived at most `days` whole days before `today` (day
 // `days` included), newest first; goods without an arrival date never.
-Statement newArrivals(qint64 days, const QDate& today);
+BoundSql newArrivals(qint64 days, const QDate& today);
 // The day count as typed: a whole number of days, blanks around allowed.
 std::optional<qint64> readDays(const QString& text);
 
 // The restocks of `merchant` on `day`.
-Statement restocksOf(qint64 merchant, const QDate& day);
+BoundSql restocksOf(qint64 merchant, const QDate& day);
 
 enum class StockMode { All, Merchant, Grid, Goods };
 // The goods of one mode; `value` is the merchant, grid or goods number.
-Statement stockList(StockMode mode, qint64 value);
+BoundSql stockList(StockMode mode, qint64 value);
 // Whether the merchant (Merchant) or grid (Grid) exists; the other modes
 // check nothing.
 bool knownNumber(Db& db, StockMode mode, qint64 value);

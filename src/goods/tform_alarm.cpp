@@ -3,8 +3,8 @@
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "goods/stockrules.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QHBoxLayout>
@@ -42,7 +42,7 @@ TForm_alarm::TForm_alarm(QWidget* parent) : ShopWindow(parent)
 void TForm_alarm::formShow()
 {
     TForm_DM& dm = *TForm_DM::instance();
-    const StockRules::Statement s = StockRules::alarmList();
+    const BoundSql s = StockRules::alarmList();
     Dataset& data = dm.dataset(kDataset);
     data.setSql(s.sql, s.params);
     try {

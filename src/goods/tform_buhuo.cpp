@@ -7,9 +7,9 @@
 #include "goods/goodsrules.h"
 #include "goods/stockrules.h"
 #include "merchants/merchantboxes.h"
-#include "queries/gridload.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/gridload.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
@@ -289,7 +289,7 @@ void TForm_buhuo::printClick()
     const std::optional<qint64> merchant = m_merchant->number();
     if (Edit1->text().trimmed().isEmpty() || !merchant)
         return Dialogs::get().info(QStringLiteral("请输入商家编号!"));
-    const StockRules::Statement s = StockRules::restocksOf(*merchant, QDate::currentDate());
+    const BoundSql s = StockRules::restocksOf(*merchant, QDate::currentDate());
     if (!openDataset(QStringLiteral("ADOQuery_buhuo"), s.sql, s.params))
         return;
     ReportOptions options;

@@ -3,9 +3,9 @@
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "goods/stockrules.h"
-#include "queries/gridload.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/gridload.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QHBoxLayout>
@@ -57,7 +57,7 @@ TForm_newcome::TForm_newcome(QWidget* parent) : ShopWindow(parent)
 bool TForm_newcome::load(qint64 days)
 {
     TForm_DM& dm = *TForm_DM::instance();
-    const StockRules::Statement s = StockRules::newArrivals(days, QDate::currentDate());
+    const BoundSql s = StockRules::newArrivals(days, QDate::currentDate());
     return loadGrid(DBGrid1, dm.db(), s.sql, s.params, kOpenFailed);
 }
 

@@ -3,9 +3,9 @@
 #include "data/printersettings.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
-#include "queries/report.h"
-#include "queries/reportoutput.h"
-#include "queries/resultgrid.h"
+#include "lists/report.h"
+#include "lists/reportoutput.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QButtonGroup>
@@ -105,7 +105,7 @@ StockMode TForm_storage::mode() const { return StockMode(m_modes->checkedId()); 
 
 bool TForm_storage::load(StockMode mode, qint64 value)
 {
-    const StockRules::Statement s = StockRules::stockList(mode, value);
+    const BoundSql s = StockRules::stockList(mode, value);
     Dataset& data = dm().dataset(kDataset);
     data.setSql(s.sql, s.params);
     bool opened = true;

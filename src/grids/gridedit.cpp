@@ -1,7 +1,6 @@
 #include "grids/gridedit.h"
+#include "data/gridstate.h"
 #include "data/identifiers.h"
-#include "merchants/hirerules.h"
-#include "merchants/leaselocks.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -56,7 +55,7 @@ Added addGrid(Db& db, const NewGrid& grid)
         if (gridExists(db, id))
             return Added::NumberTaken;
         db.exec(QStringLiteral("INSERT INTO grid (id, \"where\", price, state, standard) VALUES (?, ?, ?, ?, ?)"),
-                {id, area, grid.price ? QVariant(*grid.price) : QVariant(), HireRules::vacantState(),
+                {id, area, grid.price ? QVariant(*grid.price) : QVariant(), GridState::vacant(),
                  grid.standard.trimmed()});
         t.commit();
         return Added::Stored;
@@ -82,8 +81,8 @@ Changed changeGrid(Db& db, qint64 id, double price, const QString& standard)
 Deleted deleteGrid(Db& db, qint64 id)
 {
     Transaction t(db);
-    const ResultSet grid = db.query(QStringLiteral("SELECT state FROM grid WHERE id = ?") + Locks::forUpdate(db), {id});
-    if (grid.isEmpty() || grid.text(0, QStringLiteral("state")) == HireRules::rentedState())
+    const ResultSet grid = db.query(QStringLiteral("SELECT state FROM grid WHERE id = ?") + db.forUpdate(), {id});
+    if (grid.isEmpty() || grid.text(0, QStringLiteral("state")) == GridState::rented())
         return Deleted::Refused;
     const auto [first, last] = Ids::goodsOfGrid(id);
     if (anyRow(db, QStringLiteral("SELECT grid_id FROM hire WHERE grid_id = ?"), {id})

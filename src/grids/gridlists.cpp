@@ -1,5 +1,5 @@
 #include "grids/gridlists.h"
-#include "merchants/hirerules.h"
+#include "data/gridstate.h"
 #include <QRegularExpression>
 
 namespace GridRules {
@@ -27,9 +27,9 @@ QList<Cond::Field> vacantFields()
             f("铺位规格", "standard", K::Text)};
 }
 
-Cond::Clause vacantOnly() { return {QStringLiteral("state = ?"), {HireRules::vacantState()}}; }
+Cond::Clause vacantOnly() { return {QStringLiteral("state = ?"), {GridState::vacant()}}; }
 
-std::optional<Statement> vacantList(Engine engine, const QList<Cond::Condition>& chain, QString* error)
+std::optional<BoundSql> vacantList(const Db& db, const QList<Cond::Condition>& chain, QString* error)
 {
     QString ignored;
     if (!error)
@@ -40,13 +40,13 @@ std::optional<Statement> vacantList(Engine engine, const QList<Cond::Condition>&
     parts << vacant.sql;
     params += vacant.params;
     for (const Cond::Condition& c : chain) {
-        const std::optional<Cond::Clause> clause = Cond::build(engine, c, error);
+        const std::optional<Cond::Clause> clause = Cond::build(db, c, error);
         if (!clause)
             return std::nullopt;
         parts << clause->sql;
         params += clause->params;
     }
-    return Statement{gridBase() + QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND ")), params};
+    return BoundSql{gridBase() + QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND ")), params};
 }
 
 std::optional<qint64> readDays(const QString& text)
@@ -58,7 +58,7 @@ std::optional<qint64> readDays(const QString& text)
     return t.toLongLong();
 }
 
-Statement expiryList(const Db& db, qint64 days, const QDate& today)
+BoundSql expiryList(const Db& db, qint64 days, const QDate& today)
 {
     // Dates on both sides: the days between two calendar days, whatever the
     // hour, and today is the terminal's day as the program's clock gives it.

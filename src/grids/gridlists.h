@@ -1,6 +1,6 @@
 #pragma once
 #include "data/db.h"
-#include "queries/conditionsql.h"
+#include "lists/conditionsql.h"
 #include <QDate>
 #include <QList>
 #include <optional>
@@ -8,11 +8,6 @@
 // The statements of the grid lists: grid maintenance, the vacant grids with
 // their refinements, and the leases about to end.
 namespace GridRules {
-
-struct Statement {
-    QString sql;
-    QVariantList params;
-};
 
 // The grid table's statement, before any condition.
 QString gridBase();
@@ -24,7 +19,7 @@ Cond::Clause vacantOnly();
 
 // The vacant grids narrowed by each condition of `chain` (a refinement adds
 // one); nothing when a value cannot be read as its column's kind.
-std::optional<Statement> vacantList(Engine engine, const QList<Cond::Condition>& chain, QString* error = nullptr);
+std::optional<BoundSql> vacantList(const Db& db, const QList<Cond::Condition>& chain, QString* error = nullptr);
 
 // The most digits a day count has.
 constexpr int kDayDigits = 5;
@@ -34,6 +29,6 @@ std::optional<qint64> readDays(const QString& text);
 // Every lease ending at most `days` whole calendar days after `today`, the
 // ended ones included, with its merchant's telephones and the days left
 // (0 on the last day, negative once ended), by merchant and grid.
-Statement expiryList(const Db& db, qint64 days, const QDate& today);
+BoundSql expiryList(const Db& db, qint64 days, const QDate& today);
 
 } // namespace GridRules

@@ -1,4 +1,5 @@
 #include "grids/gridrules.h"
+#include "data/gridstate.h"
 #include "data/identifiers.h"
 #include <stdexcept>
 
@@ -28,7 +29,7 @@ void GridRules::writeArea(Db& db, int area, int count, double price)
 {
     if (!validGridCount(count))
         throw std::invalid_argument("an area holds at most 999 grids");
-    const QString vacant = QStringLiteral("未租");
+    const QString vacant = GridState::vacant();
     Transaction t(db);
     for (const int id : areaGridNumbers(area, count))
         db.exec(QStringLiteral("INSERT INTO grid (id, \"where\", price, state, standard) VALUES (?, ?, ?, ?, ?)"),

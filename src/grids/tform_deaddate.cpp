@@ -3,9 +3,9 @@
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "grids/gridlists.h"
-#include "queries/gridload.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/gridload.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
@@ -64,7 +64,7 @@ TForm_deaddate::TForm_deaddate(QWidget* parent) : ShopWindow(parent)
 bool TForm_deaddate::load(qint64 days)
 {
     TForm_DM& dm = *TForm_DM::instance();
-    const GridRules::Statement s = GridRules::expiryList(dm.db(), days, today());
+    const BoundSql s = GridRules::expiryList(dm.db(), days, today());
     return loadGrid(DBGrid1, dm.db(), s.sql, s.params, kOpenFailed);
 }
 

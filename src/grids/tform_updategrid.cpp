@@ -1,13 +1,14 @@
 #include "grids/tform_updategrid.h"
+#include "data/gridstate.h"
 #include "data/dataset.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "grids/gridedit.h"
 #include "grids/gridlists.h"
-#include "queries/conditionstrip.h"
-#include "queries/gridload.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/conditionstrip.h"
+#include "lists/gridload.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
@@ -226,7 +227,7 @@ void TForm_updategrid::startAdding()
     Edit3->setReadOnly(false);
     clearBoxes();
     Edit3->setFocus();
-    Edit6->setText(QStringLiteral("未租"));
+    Edit6->setText(GridState::vacant());
 }
 
 void TForm_updategrid::confirmAdding()

@@ -3,10 +3,10 @@
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "grids/gridlists.h"
-#include "queries/conditionstrip.h"
-#include "queries/gridload.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/conditionstrip.h"
+#include "lists/gridload.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QGroupBox>
@@ -91,7 +91,7 @@ void TForm_vacantgrid::formShow()
 {
     TForm_DM& dm = *TForm_DM::instance();
     m_strip->resetChain();
-    const GridRules::Statement s = *GridRules::vacantList(dm.db().engine(), {});
+    const BoundSql s = *GridRules::vacantList(dm.db(), {});
     if (!loadGrid(DBGrid1, dm.db(), s.sql + kOrder, s.params, QStringLiteral("打开数据表失败！")))
         return;
     if (DBGrid1->dataset().rows().isEmpty())

@@ -1,9 +1,7 @@
 #include "merchants/hirerules.h"
-#include "merchants/leaselocks.h"
+#include "data/gridstate.h"
 
 QString HireRules::vacantGridsSql() { return QStringLiteral("SELECT * FROM grid WHERE state = ? ORDER BY id"); }
-QString HireRules::vacantState() { return QStringLiteral("未租"); }
-QString HireRules::rentedState() { return QStringLiteral("已租"); }
 
 namespace {
 std::optional<HireRules::MerchantInfo> firstMerchant(const ResultSet& r)
@@ -34,17 +32,17 @@ HireRules::LeaseResult HireRules::rentGrid(Db& db, const Lease& lease)
     const ResultSet grid = db.query(QStringLiteral("SELECT state FROM grid WHERE id = ?"), {lease.grid});
     if (grid.isEmpty())
         return LeaseResult::NoSuchGrid;
-    if (grid.text(0, QStringLiteral("state")) != vacantState())
+    if (grid.text(0, QStringLiteral("state")) != GridState::vacant())
         return LeaseResult::GridRented;
     // The merchant's row stays locked until the lease is stored, so a deletion
     // on another terminal either waits and then sees the lease, or comes
     // first and this finds him gone.
-    if (db.query(QStringLiteral("SELECT id FROM client WHERE id = ?") + Locks::forShare(db), {lease.merchant}).isEmpty())
+    if (db.query(QStringLiteral("SELECT id FROM client WHERE id = ?") + db.forShare(), {lease.merchant}).isEmpty())
         return LeaseResult::NoSuchMerchant;
     // The state test in the update itself keeps two terminals from renting
     // the same grid: only one of them changes the row.
     db.exec(QStringLiteral("UPDATE grid SET state = ? WHERE id = ? AND state = ?"),
-            {rentedState(), lease.grid, vacantState()});
+            {GridState::rented(), lease.grid, GridState::vacant()});
     if (db.changedRows() != 1)
         return LeaseResult::GridRented;
     db.exec(QStringLiteral("INSERT INTO hire (grid_id, client_id, rent, payed, do_date, in_date, out_date)"

@@ -7,8 +7,6 @@
 namespace HireRules {
 // The statement of the vacant-grid list (one bound value: the vacant state).
 QString vacantGridsSql();
-QString vacantState();  // "未租"
-QString rentedState();  // "已租"
 
 struct MerchantInfo {
     qint64 id = 0;

@@ -1,6 +1,6 @@
 #include "data/identifiers.h"
+#include "data/gridstate.h"
 #include "merchants/hirerules.h"
-#include "merchants/leaselocks.h"
 #include "merchants/leaserules.h"
 
 namespace LeaseRules {
@@ -34,10 +34,10 @@ Result checkMove(Db& db, const Move& m)
         return Result::NoSuchLease;
     if (m.to == m.from)
         return Result::SameGrid;
-    const ResultSet g = db.query(QStringLiteral("SELECT state FROM grid WHERE id = ?") + Locks::forUpdate(db), {m.to});
+    const ResultSet g = db.query(QStringLiteral("SELECT state FROM grid WHERE id = ?") + db.forUpdate(), {m.to});
     if (g.isEmpty())
         return Result::NoSuchGrid;
-    if (g.text(0, QStringLiteral("state")) != HireRules::vacantState())
+    if (g.text(0, QStringLiteral("state")) != GridState::vacant())
         return Result::GridRented;
     if (!readRent(m.rent))
         return Result::BadRent;
@@ -65,14 +65,16 @@ Result moveLease(Db& db, const Move& m)
 {
     Transaction t(db);
     const auto [first, last] = Ids::goodsOfGrid(m.from);
-    Locks::lockGoods(db, first, last);
+    // A ticket posted on another terminal lands wholly before the move or
+    // finds its goods moved.
+    db.lockRows(QStringLiteral("SELECT id FROM merchandise WHERE id BETWEEN ? AND ?"), {first, last});
     const Result check = checkMove(db, m);
     if (check != Result::Done)
         return check;
     // Taking the new grid first, and only while still vacant, lets one of two
     // moves onto it through; the other changes no row and writes nothing.
     db.exec(QStringLiteral("UPDATE grid SET state = ? WHERE id = ? AND state = ?"),
-            {HireRules::rentedState(), m.to, HireRules::vacantState()});
+            {GridState::rented(), m.to, GridState::vacant()});
     if (db.changedRows() != 1)
         return Result::GridRented;
     const ResultSet goods = db.query(QStringLiteral("SELECT id FROM merchandise WHERE id BETWEEN ? AND ? ORDER BY id"),
@@ -85,7 +87,7 @@ Result moveLease(Db& db, const Move& m)
                 {first, last});
     db.exec(QStringLiteral("UPDATE hire SET grid_id = ?, rent = coalesce(rent, 0) + ?, payed = ? WHERE grid_id = ?"),
             {m.to, *readRent(m.rent), m.paid ? QStringLiteral("是") : QStringLiteral("否"), m.from});
-    db.exec(QStringLiteral("UPDATE grid SET state = ? WHERE id = ?"), {HireRules::vacantState(), m.from});
+    db.exec(QStringLiteral("UPDATE grid SET state = ? WHERE id = ?"), {GridState::vacant(), m.from});
     t.commit();
     return Result::Done;
 }

@@ -1,6 +1,5 @@
 #include "merchants/leaserules.h"
 #include "merchants/hirerules.h"
-#include "merchants/leaselocks.h"
 #include "data/writeonce.h"
 
 namespace LeaseRules {
@@ -22,7 +21,7 @@ bool sameLease(const LeaseState& a, const LeaseState& b)
 std::optional<LeaseState> leaseOf(Db& db, qint64 grid)
 {
     const ResultSet r = db.query(
-        QStringLiteral("SELECT client_id, rent, payed, in_date, out_date FROM hire WHERE grid_id = ?") + Locks::forUpdate(db),
+        QStringLiteral("SELECT client_id, rent, payed, in_date, out_date FROM hire WHERE grid_id = ?") + db.forUpdate(),
         {grid});
     if (r.isEmpty())
         return std::nullopt;

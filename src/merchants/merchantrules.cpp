@@ -1,6 +1,5 @@
 #include "merchants/merchantrules.h"
 #include "data/webpassword.h"
-#include "merchants/leaselocks.h"
 
 std::optional<qint64> MerchantRules::smallestFreeNumber(Db& db)
 {
@@ -73,7 +72,7 @@ MerchantRules::Deletion MerchantRules::deleteMerchant(Db& db, qint64 id)
     Transaction t(db);
     // The lock comes before the checks: a lease being written holds the row
     // shared until it is stored, and the checks below then see it.
-    if (db.query(QStringLiteral("SELECT id FROM client WHERE id = ?") + Locks::forUpdate(db), {id}).isEmpty())
+    if (db.query(QStringLiteral("SELECT id FROM client WHERE id = ?") + db.forUpdate(), {id}).isEmpty())
         return Deletion::NoSuchMerchant;
     if (!db.query(QStringLiteral("SELECT 1 FROM hire WHERE client_id = ? LIMIT 1"), {id}).isEmpty())
         return Deletion::HasLease;

@@ -1,6 +1,6 @@
 #pragma once
 #include "data/db.h"
-#include "queries/conditionsql.h"
+#include "lists/conditionsql.h"
 #include <optional>
 
 // Registering and maintaining merchants. A merchant number is the smallest positive number up

@@ -1,6 +1,6 @@
 #include "data/identifiers.h"
+#include "data/gridstate.h"
 #include "merchants/hirerules.h"
-#include "merchants/leaselocks.h"
 #include "merchants/leaserules.h"
 
 namespace LeaseRules {
@@ -57,7 +57,9 @@ Result endLease(Db& db, qint64 grid, Money unsettled)
     if (check != Result::Done)
         return check;
     const auto [first, last] = Ids::goodsOfGrid(grid);
-    Locks::lockGoods(db, first, last);
+    // A ticket posted on another terminal lands wholly before the settlement
+    // or after it, never half in its sums.
+    db.lockRows(QStringLiteral("SELECT id FROM merchandise WHERE id BETWEEN ? AND ?"), {first, last});
     if (unsettledAmount(db, grid) != unsettled)
         return Result::ChangedMeanwhile;
     for (const GoodsTable& g : kGoodsTables)
@@ -66,7 +68,7 @@ Result endLease(Db& db, qint64 grid, Money unsettled)
                 {first, last});
     db.exec(QStringLiteral("DELETE FROM hire WHERE grid_id = ?"), {grid});
     db.exec(QStringLiteral("DELETE FROM tempsale"));
-    db.exec(QStringLiteral("UPDATE grid SET state = ? WHERE id = ?"), {HireRules::vacantState(), grid});
+    db.exec(QStringLiteral("UPDATE grid SET state = ? WHERE id = ?"), {GridState::vacant(), grid});
     t.commit();
     return Result::Done;
 }

@@ -1,6 +1,6 @@
 #include "merchants/statement.h"
-#include "cashier/salerules.h"
 #include "data/identifiers.h"
+#include "data/money.h"
 
 namespace Statement {
 
@@ -35,7 +35,7 @@ GridPart gridPart(Db& db, qint64 grid, const Ids::TicketRange& tickets)
         l.quantity = r.number(i, 4);
         l.price = r.number(i, 5);
         l.discount = r.kind(i, 6) == ResultSet::Kind::Null ? 1.0 : r.number(i, 6);
-        l.subtotal = SaleRules::subtotal(l.price, l.quantity, l.discount);
+        l.subtotal = lineSubtotal(l.price, l.quantity, l.discount);
         g.quantity += l.quantity;
         g.amount = g.amount + l.subtotal;
         g.lines.push_back(l);

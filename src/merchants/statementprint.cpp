@@ -1,8 +1,8 @@
 #include "merchants/statementprint.h"
-#include "cashier/salerules.h"
 #include "data/identifiers.h"
+#include "data/money.h"
 #include "mail/message.h"
-#include "queries/reportoutput.h"
+#include "lists/reportoutput.h"
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -26,7 +26,7 @@ ResultSet rows(const Sheet& s)
     ResultSet r(kColumns);
     for (const GridPart& g : s.grids) {
         for (const Line& l : g.lines)
-            r.appendRow({g.grid, SaleRules::ticketText(l.ticket),
+            r.appendRow({g.grid, Ids::ticketText(l.ticket),
                          l.moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), l.goods, l.goodsName,
                          quantityText(l.quantity), Money::fromDouble(l.price).text(), quantityText(l.discount),
                          l.subtotal.text()});

@@ -1,7 +1,7 @@
 #pragma once
 #include "data/resultset.h"
 #include "merchants/statement.h"
-#include "queries/report.h"
+#include "lists/report.h"
 
 // The statement as rows (grid, report, export) and as a printed report.
 namespace Statement {

@@ -4,8 +4,8 @@
 #include "merchants/hirerules.h"
 #include "merchants/leaserules.h"
 #include "merchants/merchantboxes.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QCheckBox>

@@ -1,4 +1,5 @@
 #include "merchants/tform_hire.h"
+#include "data/gridstate.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
@@ -109,7 +110,7 @@ bool TForm_hire::loadVacantGrids()
 {
     Dataset& grids = TForm_DM::instance()->dataset(kGridQuery);
     try {
-        grids.setSql(HireRules::vacantGridsSql(), {HireRules::vacantState()});
+        grids.setSql(HireRules::vacantGridsSql(), {GridState::vacant()});
         grids.open(TForm_DM::instance()->db());
     } catch (const DbError&) {
         Form::replaceItems(ComboBox1, {});
@@ -127,7 +128,7 @@ void TForm_hire::gridChosen(const QString& text)
 {
     Dataset& grids = TForm_DM::instance()->dataset(kGridQuery);
     try {
-        grids.setSql(HireRules::vacantGridsSql(), {HireRules::vacantState()});
+        grids.setSql(HireRules::vacantGridsSql(), {GridState::vacant()});
         grids.open(TForm_DM::instance()->db());
     } catch (const DbError&) {
         Dialogs::get().info(kOpenFailed);

@@ -1,11 +1,12 @@
 #include "merchants/tform_updatehire.h"
+#include "data/gridstate.h"
 #include "data/writeonce.h"
 #include "data/money.h"
 #include "data/tform_dm.h"
 #include "merchants/hirerules.h"
 #include "merchants/merchantboxes.h"
-#include "queries/report.h"
-#include "queries/resultgrid.h"
+#include "lists/report.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QCheckBox>
@@ -220,7 +221,7 @@ void TForm_updatehire::loadVacantGrids()
 {
     QStringList ids;
     try {
-        const ResultSet r = db().query(HireRules::vacantGridsSql(), {HireRules::vacantState()});
+        const ResultSet r = db().query(HireRules::vacantGridsSql(), {GridState::vacant()});
         for (int i = 0; i < r.rowCount(); ++i)
             ids << QString::number(r.integer(i, QStringLiteral("id")));
     } catch (const DbError&) {

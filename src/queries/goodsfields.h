@@ -1,5 +1,5 @@
 #pragma once
-#include "queries/conditionsql.h"
+#include "lists/conditionsql.h"
 
 namespace Cond {
 // The goods fields the query windows offer on table merchandise.

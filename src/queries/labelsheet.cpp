@@ -1,7 +1,7 @@
 #include "queries/labelsheet.h"
 #include "data/dataset.h"
 #include "queries/barcode.h"
-#include "queries/reporttext.h"
+#include "lists/reporttext.h"
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>

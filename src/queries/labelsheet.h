@@ -1,6 +1,6 @@
 #pragma once
 #include "queries/labels.h"
-#include "queries/report.h"
+#include "lists/report.h"
 #include <functional>
 
 class Dataset;

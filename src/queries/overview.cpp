@@ -1,6 +1,7 @@
 #include "queries/overview.h"
-#include "cashier/salerules.h"
+#include "data/gridstate.h"
 #include "data/identifiers.h"
+#include "data/money.h"
 #include "goods/stockrules.h"
 #include "merchants/hirerules.h"
 #include <QHash>
@@ -23,7 +24,7 @@ struct Sums {
 // the same cent however an engine treats halves, so the engine's sums equal
 // the sale window's. A line near a half (or beyond 10^12 cents) comes back
 // on its own, keyed by its ticket and line number together, and is rounded by
-// SaleRules::subtotal. A line without a price adds nothing.
+// lineSubtotal. A line without a price adds nothing.
 QString groupedStatement(const QString& key, const QString& join)
 {
     const QString x = QStringLiteral("(list.price * list.amount * list.discount * 100)");
@@ -52,7 +53,7 @@ QHash<qint64, Sums> sums(Db& db, const QString& key, const QString& join, const 
             continue;
         }
         // One line, counted once for each merchant row of its goods.
-        const Money m = SaleRules::subtotal(r.number(i, 5), r.number(i, 6), r.number(i, 7));
+        const Money m = lineSubtotal(r.number(i, 5), r.number(i, 6), r.number(i, 7));
         const Money total = Money::fromCents(m.cents() * r.integer(i, 4));
         if (m.cents() < 0)
             s.returned = s.returned - total;
@@ -144,10 +145,10 @@ Counts counts(Db& db, const QDate& today)
     c.expiring = countOf(db, QStringLiteral("SELECT count(*) FROM client, hire WHERE hire.out_date <= ? "
                                             "AND client.id = hire.client_id"),
                          {today.addDays(kExpiryDays)});
-    const StockRules::Statement alarm = StockRules::alarmList();
+    const BoundSql alarm = StockRules::alarmList();
     c.restock = countOf(db, QStringLiteral("SELECT count(*) FROM (%1) alarm").arg(alarm.sql), alarm.params);
     c.vacant = countOf(db, QStringLiteral("SELECT count(*) FROM (%1) vacant").arg(HireRules::vacantGridsSql()),
-                       {HireRules::vacantState()});
+                       {GridState::vacant()});
     return c;
 }
 

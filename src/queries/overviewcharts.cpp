@@ -1,5 +1,5 @@
 #include "queries/overviewcharts.h"
-#include "queries/reporttext.h"
+#include "lists/reporttext.h"
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>

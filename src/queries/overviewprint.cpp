@@ -1,7 +1,7 @@
 #include "queries/overviewprint.h"
 #include "data/resultset.h"
 #include "data/session.h"
-#include "queries/reportoutput.h"
+#include "lists/reportoutput.h"
 
 namespace OverviewPrint {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "queries/overview.h"
-#include "queries/report.h"
+#include "lists/report.h"
 #include <QImage>
 #include <vector>
 

@@ -4,20 +4,6 @@
 namespace SaleQuery {
 
 namespace {
-// Money::fromDouble without its decimal text where no half is near: a value
-// whose hundredths lie clearly off .5 rounds to the nearest cent either way.
-// A million lines' totals then cost milliseconds, not a second.
-Money toCents(double value)
-{
-    const double scaled = value * 100.0;
-    if (std::fabs(scaled) < 1e12) {
-        const double frac = scaled - std::floor(scaled);
-        if (std::fabs(frac - 0.5) > 1e-4)
-            return Money::fromCents(std::llround(scaled));
-    }
-    return Money::fromDouble(value);
-}
-
 // The columns of tempsaleinfo, typed as the schema types them on each engine.
 const char* kLiteColumns =
     "(\"销售单编号\" INTEGER, \"日期\" INTEGER, \"操作员\" TEXT, \"销售日期\" TIMESTAMP, \"数量\" REAL, \"折扣\" REAL, "
@@ -75,10 +61,9 @@ Totals totals(const ResultSet& rows)
         return t;
     for (int r = 0; r < rows.rowCount(); ++r) {
         const double amount = rows.number(r, qty);
-        t.quantity = t.quantity + toCents(amount);
+        t.quantity = t.quantity + Money::fromDouble(amount);
         if (rows.kind(r, price) != ResultSet::Kind::Null)
-            // price × amount × discount to the cent, halves to even: the sale window's subtotal.
-            t.amount = t.amount + toCents(rows.number(r, price) * amount * rows.number(r, discount));
+            t.amount = t.amount + lineSubtotal(rows.number(r, price), amount, rows.number(r, discount));
     }
     return t;
 }

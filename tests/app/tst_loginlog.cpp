@@ -1,7 +1,7 @@
 // tessella-test: both-backends
 #include "app/loginlog.h"
 #include "app/tform_log.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
 #include "support/teststore.h"

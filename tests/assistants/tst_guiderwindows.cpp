@@ -2,7 +2,7 @@
 #include "assistants/tform_guidermark.h"
 #include "assistants/tform_updateguider.h"
 #include "data/tform_dm.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
 #include "support/testenv.h"

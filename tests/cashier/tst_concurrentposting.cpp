@@ -44,7 +44,7 @@ Ticket ticketOf(int p, int i)
         l.price = g.price;
         l.discount = g.discount;
         l.amount = (i % 5 == 4 && k == 2) ? -1 : 1 + (i + k) % 3;
-        l.subtotal = subtotal(l.price, l.amount, l.discount);
+        l.subtotal = lineSubtotal(l.price, l.amount, l.discount);
         t.lines << l;
     }
     return t;

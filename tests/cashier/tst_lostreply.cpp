@@ -43,7 +43,7 @@ SaleRules::Ticket oneLine(const QString& identity = {})
     l.merchandiseId = kGoods;
     l.price = 5;
     l.amount = 1;
-    l.subtotal = SaleRules::subtotal(5, 1, 1);
+    l.subtotal = lineSubtotal(5, 1, 1);
     return {{l}, {}, QStringLiteral("cashier"), identity};
 }
 

@@ -106,7 +106,7 @@ SaleRules::Line line(qint64 id, const QString& name, double price, double amount
     l.price = price;
     l.amount = amount;
     l.discount = discount;
-    l.subtotal = SaleRules::subtotal(price, amount, discount);
+    l.subtotal = lineSubtotal(price, amount, discount);
     return l;
 }
 
@@ -367,7 +367,7 @@ private slots:
         line.name = QStringLiteral("钢笔");
         line.price = 25.35;
         line.amount = 1;
-        line.subtotal = SaleRules::subtotal(25.35, 1, 1);
+        line.subtotal = lineSubtotal(25.35, 1, 1);
         QCOMPARE(SaleRules::post(*other, {{line}, {}, QStringLiteral("other")}).outcome, SaleRules::Posted::Outcome::Stored);
         QCOMPARE(db.query(QStringLiteral("SELECT \"name\" FROM tempsale")).scalar().toString(), QStringLiteral("钢笔"));
 

@@ -4,7 +4,7 @@
 #include "data/printersettings.h"
 #include "data/programfolder.h"
 #include "data/session.h"
-#include "queries/report.h"
+#include "lists/report.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
 #include "support/testenv.h"
@@ -76,7 +76,7 @@ SaleRules::Line line(qint64 id, const QString& name, double price, double amount
     l.name = name;
     l.price = price;
     l.amount = amount;
-    l.subtotal = SaleRules::subtotal(price, amount, 1);
+    l.subtotal = lineSubtotal(price, amount, 1);
     return l;
 }
 } // namespace

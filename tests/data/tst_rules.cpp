@@ -177,6 +177,32 @@ private slots:
             QCOMPARE(qint64(checked->cents()), cents);
     }
 
+    void lineSubtotals_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("12.50 x 2 x 0.80") << 12.5 << 2.0 << 0.8 << "20";
+        QTest::newRow("7.5") << 2.5 << 3.0 << 1.0 << "7.5";
+        QTest::newRow("19.99 x 3 in binary") << 19.99 << 3.0 << 1.0 << "59.97";
+        QTest::newRow("half down to even") << 0.125 << 1.0 << 1.0 << "0.12";
+        QTest::newRow("half up to even") << 0.375 << 1.0 << 1.0 << "0.38";
+        QTest::newRow("half of a discount") << 0.05 << 1.0 << 0.5 << "0.02";
+        QTest::newRow("decimal half 2.675") << 2.675 << 1.0 << 1.0 << "2.68";
+        QTest::newRow("return, half to even") << 0.125 << -1.0 << 1.0 << "-0.12";
+        QTest::newRow("return") << 12.5 << -2.0 << 0.8 << "-20";
+    }
+
+    void lineSubtotals()
+    {
+        QFETCH(double, price);
+        QFETCH(double, amount);
+        QFETCH(double, discount);
+        QFETCH(QString, shown);
+        QCOMPARE(lineSubtotal(price, amount, discount).shortestText(), shown);
+    }
+
     void moneyParse()
     {
         bool ok = false;

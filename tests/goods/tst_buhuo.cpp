@@ -1,7 +1,7 @@
 // tessella-test: both-backends
 #include "goods/tform_alarm.h"
 #include "goods/tform_buhuo.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/teststore.h"
 #include "support/widgets.h"

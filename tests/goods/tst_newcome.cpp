@@ -1,6 +1,6 @@
 // tessella-test: both-backends
 #include "goods/tform_newcome.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
 #include "support/teststore.h"

@@ -36,7 +36,7 @@ double storage(Db& db, qint64 id)
     return db.query(QStringLiteral("SELECT storage FROM merchandise WHERE id = ?"), {id}).number(0, 0);
 }
 
-QStringList ids(Db& db, const Statement& s, const QString& column)
+QStringList ids(Db& db, const BoundSql& s, const QString& column)
 {
     const ResultSet r = db.query(s.sql, s.params);
     QStringList out;
@@ -51,7 +51,7 @@ SaleRules::Ticket sale(qint64 goods, double amount)
     l.merchandiseId = goods;
     l.price = 20;
     l.amount = amount;
-    l.subtotal = SaleRules::subtotal(l.price, l.amount, 1);
+    l.subtotal = lineSubtotal(l.price, l.amount, 1);
     SaleRules::Ticket t;
     t.lines << l;
     t.operatorName = QStringLiteral("admin");

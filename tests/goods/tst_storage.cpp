@@ -2,7 +2,7 @@
 #include "app/tform_main.h"
 #include "data/printersettings.h"
 #include "goods/tform_storage.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
 #include "support/testenv.h"

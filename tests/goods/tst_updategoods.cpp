@@ -1,7 +1,7 @@
 // tessella-test: both-backends
 #include "app/tform_main.h"
 #include "goods/tform_updategoods.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
 #include "support/testenv.h"

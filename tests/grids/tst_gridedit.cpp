@@ -34,7 +34,7 @@ QStringList grids(Db& db)
     return LeaseFixture::rows(db, QStringLiteral("SELECT id, \"where\", price, state, standard FROM grid ORDER BY id"));
 }
 
-QStringList ids(Db& db, const Statement& s)
+QStringList ids(Db& db, const BoundSql& s)
 {
     const ResultSet r = db.query(s.sql, s.params);
     QStringList out;
@@ -202,13 +202,13 @@ private slots:
         TestStore store;
         Db& db = store.db();
         fill(db);
-        const auto list = [&](const QList<Cond::Condition>& chain) { return ids(db, *vacantList(db.engine(), chain)); };
+        const auto list = [&](const QList<Cond::Condition>& chain) { return ids(db, *vacantList(db, chain)); };
         QCOMPARE(list({}), (QStringList{"1001", "1003", "2001", "2002", "2004"}));
         QCOMPARE(list({cond(1, "=", "2")}), (QStringList{"2001", "2002", "2004"}));
         QCOMPARE(list({cond(1, "=", "2"), cond(2, "<=", "300")}), (QStringList{"2001", "2004"}));
         QCOMPARE(list({cond(1, "=", "2"), cond(2, "<=", "300"), cond(3, "like", "大%")}), QStringList{"2001"});
         QCOMPARE(list({cond(2, "between", "200", "300")}), (QStringList{"1001", "1003", "2001", "2004"}));
-        QVERIFY(!vacantList(db.engine(), {cond(2, "<=", "3x")}));
+        QVERIFY(!vacantList(db, {cond(2, "<=", "3x")}));
     }
 
     // Hostile text in every field matches as a value: no rented grid comes
@@ -225,7 +225,7 @@ private slots:
         for (int field = 0; field < vacantFields().size(); ++field)
             for (const QString& op : {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral(">="), QStringLiteral("like")})
                 for (const QString& v : hostile) {
-                    const auto s = vacantList(db.engine(), {cond(field, op, v, v)});
+                    const auto s = vacantList(db, {cond(field, op, v, v)});
                     if (!s)
                         continue; // not a number: refused before the engine
                     const QStringList found = ids(db, *s);
@@ -256,7 +256,7 @@ private slots:
         fill(db);
         db.exec(QStringLiteral("UPDATE hire SET out_date = ? WHERE grid_id = 1002"), {end});
         db.exec(QStringLiteral("UPDATE hire SET out_date = ? WHERE grid_id = 2003"), {today.addDays(100)});
-        const Statement s = expiryList(db, 3, today);
+        const BoundSql s = expiryList(db, 3, today);
         const ResultSet r = db.query(s.sql, s.params);
         QCOMPARE(r.rowCount(), 1);
         QCOMPARE(r.integer(0, QStringLiteral("grid_id")), qint64(1002));
@@ -278,7 +278,7 @@ private slots:
         db.exec(hire, {2002, 3, today});
         db.exec(hire, {1001, 3, today.addDays(-10)});
         const auto list = [&](qint64 n) {
-            const Statement s = expiryList(db, n, today);
+            const BoundSql s = expiryList(db, n, today);
             QStringList out;
             const ResultSet r = db.query(s.sql, s.params);
             for (int i = 0; i < r.rowCount(); ++i)

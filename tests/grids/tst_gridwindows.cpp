@@ -6,7 +6,7 @@
 #include "grids/tform_updategrid.h"
 #include "grids/tform_vacantgrid.h"
 #include "merchants/hirerules.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/leasefixture.h"
 #include "support/pdffolderoutput.h"

@@ -1,6 +1,6 @@
 // tessella-test: both-backends
 #include "merchants/tform_updatehire.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/leasefixture.h"
 #include "support/testenv.h"

@@ -254,7 +254,7 @@ private slots:
             ticket.operatorName = QStringLiteral("收银员");
             for (const Sale& s : t) {
                 SaleRules::Line l{s.id, QStringLiteral("货"), QStringLiteral("件"), s.price, s.amount, s.discount,
-                                  SaleRules::subtotal(s.price, s.amount, s.discount)};
+                                  lineSubtotal(s.price, s.amount, s.discount)};
                 ticket.lines << l;
             }
             QCOMPARE(int(SaleRules::post(db, ticket, now).outcome), int(SaleRules::Posted::Outcome::Stored));
@@ -264,7 +264,7 @@ private slots:
         Money lines;
         const ResultSet l = db.query(QStringLiteral("SELECT amount, price, discount FROM list"));
         for (int i = 0; i < l.rowCount(); ++i)
-            lines = lines + SaleRules::subtotal(l.number(i, 1), l.number(i, 0), l.number(i, 2));
+            lines = lines + lineSubtotal(l.number(i, 1), l.number(i, 0), l.number(i, 2));
         QCOMPARE(cents(db, QStringLiteral("SELECT sum(coalesce(allsum, 0) + coalesce(\"sum\", 0)) FROM merchandise"
                                           " WHERE id < 1002000")), lines);
         QCOMPARE(one(db, QStringLiteral("SELECT sum(allsale) FROM merchandise WHERE id < 1002000")).toDouble(),
@@ -308,7 +308,7 @@ private slots:
                 const qint64 id = i % 2 ? 1001003 : 1001007;
                 const double amount = 1 + i % 3;
                 t.lines << SaleRules::Line{id, QStringLiteral("货"), QStringLiteral("件"), 19.99, amount, 0.85,
-                                           SaleRules::subtotal(19.99, amount, 0.85)};
+                                           lineSubtotal(19.99, amount, 0.85)};
                 try {
                     if (SaleRules::post(*cashier, t, now.addSecs(i)).outcome == SaleRules::Posted::Outcome::Stored)
                         ++posted;
@@ -332,7 +332,7 @@ private slots:
         Money lines;
         const ResultSet l = db.query(QStringLiteral("SELECT amount, price, discount FROM list"));
         for (int i = 0; i < l.rowCount(); ++i)
-            lines = lines + SaleRules::subtotal(l.number(i, 1), l.number(i, 0), l.number(i, 2));
+            lines = lines + lineSubtotal(l.number(i, 1), l.number(i, 0), l.number(i, 2));
         QCOMPARE(cents(db, QStringLiteral("SELECT sum(coalesce(allsum, 0) + coalesce(\"sum\", 0)) FROM merchandise"
                                           " WHERE id BETWEEN 2999001 AND 2999998")), lines);
     }
@@ -347,7 +347,7 @@ private slots:
         auto cashier = store.connectAgain();
         SaleRules::Ticket t;
         t.operatorName = QStringLiteral("收银员");
-        t.lines << SaleRules::Line{1001003, QStringLiteral("围巾"), QStringLiteral("件"), 10, 1, 1, SaleRules::subtotal(10, 1, 1)};
+        t.lines << SaleRules::Line{1001003, QStringLiteral("围巾"), QStringLiteral("件"), 10, 1, 1, lineSubtotal(10, 1, 1)};
         QCOMPARE(int(SaleRules::post(*cashier, t, QDateTime(QDate(2026, 2, 1), QTime(9, 0))).outcome),
                  int(SaleRules::Posted::Outcome::Stored));
         const QStringList before = everything(db);

@@ -1,10 +1,11 @@
 // tessella-test: both-backends
 #include "cashier/salerules.h"
+#include "data/gridstate.h"
 #include "goods/goodsrules.h"
 #include "merchants/hirerules.h"
 #include "merchants/tform_balance.h"
 #include "merchants/tform_updatehire.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
@@ -25,7 +26,7 @@ SaleRules::Posted sell(Db& db, qint64 id, double price, double amount, int minut
     SaleRules::Ticket t;
     t.operatorName = QStringLiteral("收银员");
     t.lines << SaleRules::Line{id, QStringLiteral("货"), QStringLiteral("件"), price, amount, 1,
-                               SaleRules::subtotal(price, amount, 1)};
+                               lineSubtotal(price, amount, 1)};
     return SaleRules::post(db, t, QDateTime(QDate::currentDate(), QTime(9, minute)));
 }
 
@@ -100,7 +101,7 @@ private slots:
             W::find<QPushButton>(&form, "BitBtn1")->click();
             VERIFY_DIALOGS(fake);
         }
-        const ResultSet vacant = db.query(HireRules::vacantGridsSql(), {HireRules::vacantState()});
+        const ResultSet vacant = db.query(HireRules::vacantGridsSql(), {GridState::vacant()});
         QCOMPARE(vacant.rowCount(), 2);
         QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM hire")).scalar().toLongLong(), 0);
     }

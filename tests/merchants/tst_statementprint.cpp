@@ -1,5 +1,6 @@
 // tessella-test: both-backends
 #include "cashier/salerules.h"
+#include "data/identifiers.h"
 #include "mail/message.h"
 #include "merchants/statementmail.h"
 #include "merchants/statementprint.h"
@@ -23,7 +24,7 @@ QString squeezed(QString s) { return s.remove(QRegularExpression(QStringLiteral(
 QString lineOf(const QString& text, const Statement::Line& l)
 {
     for (const QString& row : text.split(QLatin1Char('\n')))
-        if (row.contains(SaleRules::ticketText(l.ticket)) && row.contains(QString::number(l.goods)))
+        if (row.contains(Ids::ticketText(l.ticket)) && row.contains(QString::number(l.goods)))
             return row;
     return {};
 }

@@ -2,7 +2,7 @@
 #include "data/inifile.h"
 #include "mail/mailpassword.h"
 #include "merchants/tform_statement.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
 #include "support/smtptestserver.h"

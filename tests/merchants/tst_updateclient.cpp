@@ -2,7 +2,7 @@
 #include "app/tform_main.h"
 #include "data/session.h"
 #include "merchants/tform_updateclient.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/leasefixture.h"
 #include "support/pdffolderoutput.h"

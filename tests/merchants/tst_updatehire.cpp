@@ -1,7 +1,7 @@
 // tessella-test: both-backends
 #include "merchants/leaserules.h"
 #include "merchants/tform_updatehire.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/leasefixture.h"
 #include "support/testenv.h"

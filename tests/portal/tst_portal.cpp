@@ -61,7 +61,7 @@ void sellToday(Db& db, const QDateTime& now)
     t.operatorName = QStringLiteral("admin");
     for (const auto& [goods, price, amount, discount] :
          {std::tuple{1001003LL, 3.335, 3.0, 0.9}, {1002005LL, 12.5, 1.0, 1.0}, {1003001LL, 7.5, 4.0, 0.95}})
-        t.lines << SaleRules::Line{goods, QStringLiteral("x"), {}, price, amount, discount, SaleRules::subtotal(price, amount, discount)};
+        t.lines << SaleRules::Line{goods, QStringLiteral("x"), {}, price, amount, discount, lineSubtotal(price, amount, discount)};
     QCOMPARE(int(SaleRules::post(db, t, now.addSecs(-60)).outcome), int(SaleRules::Posted::Outcome::Stored));
 }
 

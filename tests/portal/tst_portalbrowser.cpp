@@ -79,9 +79,9 @@ private slots:
         history(*db);
         SaleRules::Ticket t;
         t.operatorName = QStringLiteral("admin");
-        t.lines << SaleRules::Line{1001003, QStringLiteral("x"), {}, 3.335, 2, 0.95, SaleRules::subtotal(3.335, 2, 0.95)}
-                << SaleRules::Line{1002001, QStringLiteral("x"), {}, 0.125, 3, 1, SaleRules::subtotal(0.125, 3, 1)}
-                << SaleRules::Line{1003001, QStringLiteral("x"), {}, 7.5, 1, 1, SaleRules::subtotal(7.5, 1, 1)};
+        t.lines << SaleRules::Line{1001003, QStringLiteral("x"), {}, 3.335, 2, 0.95, lineSubtotal(3.335, 2, 0.95)}
+                << SaleRules::Line{1002001, QStringLiteral("x"), {}, 0.125, 3, 1, lineSubtotal(0.125, 3, 1)}
+                << SaleRules::Line{1003001, QStringLiteral("x"), {}, 7.5, 1, 1, lineSubtotal(7.5, 1, 1)};
         QCOMPARE(int(SaleRules::post(*db, t, QDateTime::currentDateTime().addSecs(-5)).outcome), int(SaleRules::Posted::Outcome::Stored));
         db->exec(QStringLiteral("UPDATE merchandise SET alarm = 48 WHERE id = 1001003"));
         QVERIFY(WebPassword::set(*db, 3, QStringLiteral("zhang-san-2026")));

@@ -2,7 +2,7 @@
 #include "app/tform_main.h"
 #include "data/tform_dm.h"
 #include "queries/labels.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "queries/tform_barcode.h"
 #include "support/barcodescan.h"
 #include "support/fakedialogs.h"

@@ -1,6 +1,6 @@
 // tessella-test: both-backends
 #include "data/tform_dm.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "queries/tform_clientinfo.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"

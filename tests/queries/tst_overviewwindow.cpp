@@ -3,7 +3,7 @@
 #include "data/session.h"
 #include "data/tform_dm.h"
 #include "queries/overview.h"
-#include "queries/reporttext.h"
+#include "lists/reporttext.h"
 #include "queries/tform_overview.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"

@@ -2,7 +2,7 @@
 #include "data/money.h"
 #include "data/session.h"
 #include "data/tform_dm.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "queries/salequery.h"
 #include "queries/tform_saleinfo.h"
 #include "support/fakedialogs.h"

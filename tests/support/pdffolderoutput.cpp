@@ -1,5 +1,5 @@
 #include "pdffolderoutput.h"
-#include "queries/report.h"
+#include "lists/report.h"
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>

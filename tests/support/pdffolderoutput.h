@@ -1,5 +1,5 @@
 #pragma once
-#include "queries/reportoutput.h"
+#include "lists/reportoutput.h"
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>

@@ -11,7 +11,7 @@ void sell(Db& db, const QDateTime& when, const QList<std::tuple<qint64, double, 
     SaleRules::Ticket t;
     for (const auto& [goods, price, amount, discount] : lines)
         t.lines << SaleRules::Line{goods, QStringLiteral("x"), {}, price, amount, discount,
-                                   SaleRules::subtotal(price, amount, discount)};
+                                   lineSubtotal(price, amount, discount)};
     t.operatorName = QStringLiteral("admin");
     QCOMPARE(int(SaleRules::post(db, t, when).outcome), int(SaleRules::Posted::Outcome::Stored));
 }

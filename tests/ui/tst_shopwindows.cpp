@@ -21,7 +21,7 @@
 #include "merchants/tform_statement.h"
 #include "merchants/tform_updateclient.h"
 #include "merchants/tform_updatehire.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "queries/tform_barcode.h"
 #include "queries/tform_clientinfo.h"
 #include "queries/tform_overview.h"

@@ -1,6 +1,6 @@
-#include "queries/gridload.h"
+#include "lists/gridload.h"
 #include "data/dataset.h"
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 
 namespace {

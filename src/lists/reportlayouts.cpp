@@ -1,6 +1,6 @@
 // The shop's printed lists, as data: seventeen on the A4 frame and two on roll
 // paper. Reports::layout() finds them by name.
-#include "queries/report.h"
+#include "lists/report.h"
 #include <map>
 
 namespace {

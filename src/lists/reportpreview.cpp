@@ -1,6 +1,6 @@
-#include "queries/reportpreview.h"
-#include "queries/report.h"
-#include "queries/reportoutput.h"
+#include "lists/reportpreview.h"
+#include "lists/report.h"
+#include "lists/reportoutput.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QLabel>

@@ -1,5 +1,5 @@
 // tessella-test: both-backends
-#include "queries/conditionstrip.h"
+#include "lists/conditionstrip.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
 #include "support/teststore.h"

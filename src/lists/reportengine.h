@@ -1,6 +1,6 @@
 #pragma once
-#include "queries/report.h"
-#include "queries/reporttext.h"
+#include "lists/report.h"
+#include "lists/reporttext.h"
 #include <QSize>
 
 class ResultSet;

@@ -1,5 +1,5 @@
 #pragma once
-#include "queries/conditionsql.h"
+#include "lists/conditionsql.h"
 #include <QWidget>
 #include <array>
 #include <functional>

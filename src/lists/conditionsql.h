@@ -28,14 +28,11 @@ struct Condition {
     QVariant value2; // "between" only
 };
 
-struct Clause {
-    QString sql;
-    QVariantList params;
-};
+using Clause = BoundSql;
 
 // The condition as SQL, or nothing when a value cannot be read as its
 // column's kind (`error` then says which value).
-std::optional<Clause> build(Engine engine, const Condition& c, QString* error);
+std::optional<Clause> build(const Db& db, const Condition& c, QString* error);
 
 // A value of a kind as the engine is given it; an invalid QVariant when the
 // text cannot be read so.

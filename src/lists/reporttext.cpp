@@ -1,4 +1,4 @@
-#include "queries/reporttext.h"
+#include "lists/reporttext.h"
 #include <QTextLayout>
 
 namespace {

@@ -1,4 +1,4 @@
-#include "queries/reportengine.h"
+#include "lists/reportengine.h"
 #include "data/identifiers.h"
 #include "data/money.h"
 #include "data/resultset.h"

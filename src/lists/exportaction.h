@@ -1,8 +1,19 @@
 #pragma once
+#include "lists/xlsxexport.h"
 #include <QString>
 
 class Dataset;
+class Dialogs;
 class QWidget;
+
+namespace Xlsx {
+
+// The whole export: the save dialog, the file and the messages. True when a
+// file was written.
+bool exportDataset(const Dataset& data, const QString& proposed, Dialogs& dialogs,
+                   const Progress& progress = {}, const Limits& limits = {});
+
+} // namespace Xlsx
 
 // The export as a window runs it: the hourglass while it works, and a
 // progress dialog with Cancel when it takes a while; the window keeps

@@ -1,6 +1,6 @@
-#include "queries/reportoutput.h"
-#include "queries/report.h"
-#include "queries/reportpreview.h"
+#include "lists/reportoutput.h"
+#include "lists/report.h"
+#include "lists/reportpreview.h"
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>

@@ -1,5 +1,5 @@
 #pragma once
-#include "queries/report.h"
+#include "lists/report.h"
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>

@@ -1,6 +1,5 @@
-#include "data/xlsxexport.h"
+#include "lists/xlsxexport.h"
 #include "data/dataset.h"
-#include "ui/dialogs.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,26 +209,6 @@ QString withXlsxSuffix(const QString& path)
     if (path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
         return path + QLatin1Char('x');
     return path + QStringLiteral(".xlsx");
-}
-
-bool exportDataset(const Dataset& data, const QString& proposed, Dialogs& dialogs, const Progress& progress,
-                   const Limits& limits)
-{
-    const QString chosen = dialogs.saveFileName(QStringLiteral("导出到excel"), proposed + QStringLiteral(".xlsx"),
-                                                QStringLiteral("Excel 工作簿 (*.xlsx)"));
-    if (chosen.isEmpty())
-        return false;
-    const QString path = withXlsxSuffix(chosen);
-    const Result r = write(data, path, progress, limits);
-    if (r.cancelled)
-        return false;
-    if (!r.written) {
-        dialogs.warning(QStringLiteral("导出失败：文件“%1”无法写入（%2）。").arg(QDir::toNativeSeparators(path), r.error));
-        return false;
-    }
-    if (r.cutCells > 0)
-        dialogs.info(QStringLiteral("导出完成。有%1个单元格的文字超过%2个字符，已截断。").arg(r.cutCells).arg(limits.cellChars));
-    return true;
 }
 
 } // namespace Xlsx

@@ -1,6 +1,7 @@
 // tessella-test: both-backends
-#include "data/xlsxexport.h"
-#include "queries/resultgrid.h"
+#include "lists/exportaction.h"
+#include "lists/xlsxexport.h"
+#include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
 #include "support/teststore.h"

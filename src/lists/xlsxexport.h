@@ -4,7 +4,6 @@
 #include <functional>
 
 class Dataset;
-class Dialogs;
 
 // Writes a dataset's rows, in the order it shows them, to an .xlsx file.
 namespace Xlsx {
@@ -35,10 +34,5 @@ QString proposedName(const QString& subject, const QDate& day = QDate::currentDa
 
 // The file the user chose, with ".xlsx" (a typed ".xls" becomes ".xlsx").
 QString withXlsxSuffix(const QString& path);
-
-// The whole export: the save dialog, the file and the messages. True when a
-// file was written.
-bool exportDataset(const Dataset& data, const QString& proposed, Dialogs& dialogs,
-                   const Progress& progress = {}, const Limits& limits = {});
 
 } // namespace Xlsx

@@ -1,8 +1,8 @@
 // tessella-test: both-backends
 #include "data/resultset.h"
-#include "queries/report.h"
-#include "queries/reportoutput.h"
-#include "queries/reportpreview.h"
+#include "lists/report.h"
+#include "lists/reportoutput.h"
+#include "lists/reportpreview.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
 #include "support/testenv.h"

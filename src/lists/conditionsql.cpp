@@ -1,4 +1,4 @@
-#include "queries/conditionsql.h"
+#include "lists/conditionsql.h"
 #include "data/identifiers.h"
 #include <QDateTime>
 #include <QLocale>
@@ -57,42 +57,17 @@ QDateTime dateTime(const QVariant& v)
     return dt;
 }
 
-// The server folds the schema's unquoted names to lower case ("IDcard" is
-// idcard there); quoted, the name must be spelled that way.
-QString columnName(Engine engine, const Field& f)
+// The column as compared: texts by their characters' codes on both engines.
+QString column(const Db& db, const Field& f)
 {
-    return Db::quoted(engine == Engine::Postgres ? f.column.toLower() : f.column);
+    const QString c = db.schemaColumn(f.column);
+    return f.kind == Kind::Text ? db.codePointOrder(c) : c;
 }
 
-// The column as compared. Texts order by character codes on both engines:
-// the embedded engine compares bytes already; the server follows its
-// collation unless told otherwise.
-QString column(Engine engine, const Field& f)
+// "like" on the column's text, case-sensitive on both engines.
+Clause like(const Db& db, const Field& f, const QString& pattern)
 {
-    const QString c = columnName(engine, f);
-    return f.kind == Kind::Text && engine == Engine::Postgres ? c + QStringLiteral(" COLLATE \"C\"") : c;
-}
-
-// "like" on the column's text, case-sensitive on both engines: the
-// embedded engine's LIKE ignores case, its GLOB does not, so the pattern's
-// "%" and "_" become GLOB's "*" and "?" and GLOB's own characters literal.
-Clause like(Engine engine, const Field& f, const QString& pattern)
-{
-    const QString text = QStringLiteral("CAST(%1 AS TEXT)").arg(columnName(engine, f));
-    if (engine == Engine::Postgres)
-        return {text + QStringLiteral(" COLLATE \"C\" LIKE ? ESCAPE ''"), {pattern}};
-    QString glob;
-    for (const QChar ch : pattern) {
-        switch (ch.unicode()) {
-        case '%': glob += QLatin1Char('*'); break;
-        case '_': glob += QLatin1Char('?'); break;
-        case '*': glob += QStringLiteral("[*]"); break;
-        case '?': glob += QStringLiteral("[?]"); break;
-        case '[': glob += QStringLiteral("[[]"); break;
-        default: glob += ch;
-        }
-    }
-    return {text + QStringLiteral(" GLOB ?"), {glob}};
+    return db.likeExactCase(QStringLiteral("CAST(%1 AS TEXT)").arg(db.schemaColumn(f.column)), pattern);
 }
 
 QString shown(const QVariant& v)
@@ -125,12 +100,12 @@ QVariant typed(Kind kind, const QVariant& value)
     return {};
 }
 
-std::optional<Clause> build(Engine engine, const Condition& c, QString* error)
+std::optional<Clause> build(const Db& db, const Condition& c, QString* error)
 {
     if (!operators().contains(c.op))
         return std::nullopt;
     if (c.op == QLatin1String("like"))
-        return like(engine, c.field, c.value1.toString());
+        return like(db, c.field, c.value1.toString());
     const bool between = c.op == QLatin1String("between");
     QVariantList params;
     for (const QVariant& v : between ? QVariantList{c.value1, c.value2} : QVariantList{c.value1}) {
@@ -143,7 +118,7 @@ std::optional<Clause> build(Engine engine, const Condition& c, QString* error)
         }
         params << t;
     }
-    const QString col = column(engine, c.field);
+    const QString col = column(db, c.field);
     if (between)
         return Clause{QStringLiteral("(%1 BETWEEN ? AND ?)").arg(col), params};
     return Clause{QStringLiteral("%1 %2 ?").arg(col, c.op), params};

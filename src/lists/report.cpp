@@ -1,7 +1,7 @@
-#include "queries/report.h"
+#include "lists/report.h"
 #include "data/tform_dm.h"
-#include "queries/reportengine.h"
-#include "queries/reportoutput.h"
+#include "lists/reportengine.h"
+#include "lists/reportoutput.h"
 #include <QPageLayout>
 
 Report::Report(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}

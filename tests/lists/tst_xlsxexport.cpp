@@ -1,5 +1,6 @@
 // tessella-test: both-backends
-#include "data/xlsxexport.h"
+#include "lists/exportaction.h"
+#include "lists/xlsxexport.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
 #include "support/teststore.h"

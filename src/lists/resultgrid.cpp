@@ -1,10 +1,10 @@
-#include "queries/resultgrid.h"
+#include "lists/resultgrid.h"
 #include "data/identifiers.h"
 #include "data/money.h"
 #include "data/dataset.h"
 #include "data/tform_dm.h"
-#include "data/xlsxexport.h"
-#include "queries/exportaction.h"
+#include "lists/xlsxexport.h"
+#include "lists/exportaction.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include <QHeaderView>

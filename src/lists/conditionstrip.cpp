@@ -1,4 +1,4 @@
-#include "queries/conditionstrip.h"
+#include "lists/conditionstrip.h"
 #include "data/tform_dm.h"
 #include "ui/dialogs.h"
 #include "ui/enterkey.h"
@@ -318,7 +318,7 @@ bool ConditionStrip::query(QList<Cond::Clause> where)
             return false;
         }
         QString error;
-        const std::optional<Cond::Clause> c = Cond::build(m_dm.db().engine(), condition(r), &error);
+        const std::optional<Cond::Clause> c = Cond::build(m_dm.db(), condition(r), &error);
         if (!c) {
             fail(error); // refused before the engine
             return false;
