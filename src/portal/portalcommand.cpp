@@ -60,6 +60,16 @@ int runPortalCommand()
         return 2;
     }
     const std::unique_ptr<PortalStore> store = PortalStore::forShop(config, settings);
+    try {
+        // The login log's connection, open from the start: it tells a store
+        // the service cannot write to before anyone logs in, and on the
+        // embedded engine it keeps the shared files beside the store that
+        // the read-only connections need.
+        store->write([](Db&) {});
+    } catch (const DbError& e) {
+        line(stderr, e.text());
+        return 2;
+    }
     PortalServer::Options options;
     options.settings = settings;
     options.pdf = statementPdfOnAppThread;

@@ -242,6 +242,8 @@ struct PortalServer::Impl {
         const QString from = address(req);
         const QDateTime at = toSecond(now());
         const LoginThrottle::Verdict v = throttle.check(merchantText, from, at);
+        if (v.kind != LoginThrottle::Verdict::Allowed)
+            res.set_header("Retry-After", std::to_string(v.seconds));
         if (v.kind == LoginThrottle::Verdict::Locked) {
             loginForm(req, res, typed, QStringLiteral("密码错误次数过多, 该商家已被锁定, 请 %1 分钟后再试。").arg((v.seconds + 59) / 60), 429);
             return;

@@ -9,6 +9,7 @@
 #include "support/statementfixture.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -214,6 +215,21 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, reader->exec(QStringLiteral("UPDATE client SET \"name\" = 'x'")));
         QVERIFY_THROWS_EXCEPTION(DbError, reader->exec(QStringLiteral("DELETE FROM web_password")));
         QCOMPARE(db().query(QStringLiteral("SELECT count(*) FROM web_password")).scalar().toInt(), 2);
+    }
+
+    // The embedded store as the night leaves it: no terminal has it open.
+    void aReaderOpensAStoreNobodyHasOpen()
+    {
+        if (TestStore::backend() != Engine::SqlCipher)
+            QSKIP("the embedded engine's files");
+        TestStore other;
+        other.current().reset();
+        QVERIFY(!QFileInfo::exists(other.location() + QStringLiteral("-wal")));
+        auto reader = TestStore::openReadOnly(other.location());
+        QCOMPARE(reader->query(QStringLiteral("SELECT count(*) FROM users")).scalar().toInt(), 1);
+        Transaction snapshot(*reader);
+        QCOMPARE(reader->query(QStringLiteral("SELECT count(*) FROM client")).scalar().toInt(), 0);
+        snapshot.commit();
     }
 
     void todayAndPeriodTotalsMatchTheStoredLines()
