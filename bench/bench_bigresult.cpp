@@ -8,7 +8,7 @@
 //
 //   bench_bigresult [rows]         the embedded engine, and the server when
 //                                  TESSELLA_BENCH_PG_HOST/_PORT name one
-//                                  (bench/run_bigresult.sh starts one)
+//                                  (bench/run.sh bigresult starts one)
 #include "barestepping.h"
 #include "benchmeasure.h"
 #include "data/dataset.h"
@@ -114,5 +114,5 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 
 int main(int argc, char** argv)
 {
-    return benchBothEngines(argc, argv, "bench_bigresult", "bench/run_bigresult.sh", run);
+    return benchBothEngines(argc, argv, "bench_bigresult", "bench/run.sh bigresult", run);
 }

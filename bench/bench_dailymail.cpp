@@ -12,7 +12,7 @@
 //
 //   bench_dailymail [rows]   the embedded engine, and the server when
 //                            TESSELLA_BENCH_PG_HOST/_PORT name one
-//                            (bench/run_dailymail.sh starts one)
+//                            (bench/run.sh dailymail starts one)
 #include "barestepping.h"
 #include "benchmeasure.h"
 #include "cashier/salerules.h"
@@ -172,5 +172,5 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 
 int main(int argc, char** argv)
 {
-    return benchBothEngines(argc, argv, kName, "bench/run_dailymail.sh", run);
+    return benchBothEngines(argc, argv, kName, "bench/run.sh dailymail", run);
 }

@@ -8,7 +8,7 @@
 //
 //   bench_overview [rows]   the embedded engine, and the server when
 //                           TESSELLA_BENCH_PG_HOST/_PORT name one
-//                           (bench/run_overview.sh starts one)
+//                           (bench/run.sh overview starts one)
 #include "barestepping.h"
 #include "data/gridstate.h"
 #include "benchmeasure.h"
@@ -115,5 +115,5 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 
 int main(int argc, char** argv)
 {
-    return benchBothEngines(argc, argv, "bench_overview", "bench/run_overview.sh", run);
+    return benchBothEngines(argc, argv, "bench_overview", "bench/run.sh overview", run);
 }

@@ -11,7 +11,7 @@
 //
 //   bench_posting [tickets]        the embedded engine, and the server when
 //                                  TESSELLA_BENCH_PG_HOST/_PORT name one
-//                                  (bench/run_posting.sh starts one)
+//                                  (bench/run.sh posting starts one)
 #include "benchserver.h"
 #include "cashier/salerules.h"
 #include "data/identifiers.h"
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
         "embedded engine (SQLCipher)", tickets);
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_posting"), "bench/run_posting.sh"))
+    if (auto server = freshBenchServerStore(QStringLiteral("bench_posting"), "bench/run.sh posting"))
         run(std::move(server), "server (PostgreSQL)", tickets);
     return 0;
 }

@@ -10,7 +10,7 @@
 //
 //   bench_salesquery [rows]   the embedded engine, and the server when
 //                             TESSELLA_BENCH_PG_HOST/_PORT name one
-//                             (bench/run_salesquery.sh starts one)
+//                             (bench/run.sh salesquery starts one)
 #include "barestepping.h"
 #include "benchmeasure.h"
 #include "data/dataset.h"
@@ -106,5 +106,5 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 
 int main(int argc, char** argv)
 {
-    return benchBothEngines(argc, argv, "bench_salesquery", "bench/run_salesquery.sh", run);
+    return benchBothEngines(argc, argv, "bench_salesquery", "bench/run.sh salesquery", run);
 }

@@ -7,7 +7,7 @@
 //
 //   bench_statement [rows]   the embedded engine, and the server when
 //                            TESSELLA_BENCH_PG_HOST/_PORT name one
-//                            (bench/run_statement.sh starts one)
+//                            (bench/run.sh statement starts one)
 #include "barestepping.h"
 #include "benchserver.h"
 #include "data/identifiers.h"
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
                   "embedded engine (SQLCipher)", rows);
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_statement"), "bench/run_statement.sh"))
+    if (auto server = freshBenchServerStore(QStringLiteral("bench_statement"), "bench/run.sh statement"))
         ok &= run(std::move(server), "server (PostgreSQL)", rows);
     return ok ? 0 : 1;
 }

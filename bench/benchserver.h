@@ -3,8 +3,8 @@
 #include <memory>
 
 // The server a benchmark runs on besides the embedded store: the one that
-// TESSELLA_BENCH_PG_HOST and _PORT name (the bench/run_*.sh scripts start a
-// throwaway one). Returns a connection to a new, empty database of that name
+// TESSELLA_BENCH_PG_HOST and _PORT name (bench/run.sh starts a throwaway
+// one). Returns a connection to a new, empty database of that name
 // (an older one is dropped), or nullptr with a line printed when no server
 // is named.
 std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* script);

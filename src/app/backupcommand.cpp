@@ -1,20 +1,14 @@
 #include "app/backupcommand.h"
+#include "data/console.h"
 #include "data/storebackup.h"
-#include <cstdio>
 
 namespace {
-void line(FILE* f, const QString& s)
-{
-    std::fputs(s.toUtf8().constData(), f);
-    std::fputc('\n', f);
-}
-
 // Said on every run until the role is put right: cron mails it to the owner.
 void warnSuperuser(Db& db)
 {
     const QString warning = StoreBackup::superuserWarning(db);
     if (!warning.isEmpty())
-        line(stderr, warning);
+        Console::line(stderr, warning);
 }
 }
 
@@ -26,10 +20,10 @@ int runBackupCommand(const QString& target)
         auto db = openStore(config);
         warnSuperuser(*db);
         StoreBackup::backup(*db, config, file);
-        line(stdout, QStringLiteral("备份成功: %1").arg(file));
+        Console::line(stdout, QStringLiteral("备份成功: %1").arg(file));
         return 0;
     } catch (const DbError& e) {
-        line(stderr, QStringLiteral("备份失败: %1").arg(e.text()));
+        Console::line(stderr, QStringLiteral("备份失败: %1").arg(e.text()));
         return 1;
     }
 }
@@ -40,10 +34,10 @@ int runRestoreCommand(const QString& source)
     int status = 0;
     try {
         const QString aside = StoreBackup::restore(config, StoreBackup::resolve(source));
-        line(stdout, aside.isEmpty() ? QStringLiteral("数据恢复成功")
-                                     : QStringLiteral("数据恢复成功, 原数据库保存在 %1").arg(aside));
+        Console::line(stdout, aside.isEmpty() ? QStringLiteral("数据恢复成功")
+                                              : QStringLiteral("数据恢复成功, 原数据库保存在 %1").arg(aside));
     } catch (const DbError& e) {
-        line(stderr, QStringLiteral("数据恢复失败: %1").arg(e.text()));
+        Console::line(stderr, QStringLiteral("数据恢复失败: %1").arg(e.text()));
         status = 1;
     }
     // Asked after the restore, which wants the database to itself.

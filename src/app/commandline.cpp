@@ -1,6 +1,8 @@
 #include "app/commandline.h"
 #include "app/backupcommand.h"
+#include "app/shopfolder.h"
 #include "app/startup.h"
+#include "data/console.h"
 #include "data/passwordhash.h"
 #include "data/programfolder.h"
 #include "data/session.h"
@@ -8,6 +10,7 @@
 #include "data/storeconfig.h"
 #include "data/timezone.h"
 #include "mail/mailcommand.h"
+#include "ui/dialogs.h"
 #include "merchants/statementcommand.h"
 #include "portal/portalcommand.h"
 #include <QApplication>
@@ -15,16 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
-
-void print(FILE* f, const QString& s)
-{
-    std::fputs(s.toLocal8Bit().constData(), f);
-    std::fputc('\n', f);
-}
 
 QString generatedPassword()
 {
@@ -61,7 +58,13 @@ private:
     QString m_file;
 };
 
-int initStore()
+// Where --init-db and the first start from the desktop tell what they did:
+// the terminal, or a message over the login window.
+using Say = std::function<void(bool error, const QString& text)>;
+
+void printLine(bool error, const QString& text) { Console::line(error ? stderr : stdout, text); }
+
+int initStore(const Say& say = printLine)
 {
     try {
         const StoreConfig config = StoreConfig::load();
@@ -75,13 +78,13 @@ int initStore()
             password = generatedPassword();
         Schema::createStore(*db, password);
         making.done();
-        print(stdout, QStringLiteral("已创建数据库: %1")
-                          .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
+        say(false, QStringLiteral("已创建数据库: %1")
+                       .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
         if (generated)
-            print(stdout, QStringLiteral("管理员 admin 的初始密码 (只显示这一次): %1").arg(password));
+            say(false, QStringLiteral("管理员 admin 的初始密码 (只显示这一次): %1").arg(password));
         return 0;
     } catch (const DbError& e) {
-        print(stderr, e.text());
+        say(true, e.text());
         return 1;
     }
 }
@@ -94,7 +97,7 @@ int ensureStore()
         if (storeExists(StoreConfig::load()))
             return 0;
     } catch (const DbError& e) {
-        print(stderr, e.text());
+        Console::line(stderr, e.text());
         return 1;
     }
     return initStore();
@@ -106,14 +109,38 @@ int upgradeStore()
         auto db = openStore(StoreConfig::load());
         const QStringList done = Schema::upgrade(*db);
         if (done.isEmpty())
-            print(stdout, QStringLiteral("数据库已是最新结构, 未作改动"));
+            Console::line(stdout, QStringLiteral("数据库已是最新结构, 未作改动"));
         for (const QString& line : done)
-            print(stdout, line);
+            Console::line(stdout, line);
         return 0;
     } catch (const DbError& e) {
-        print(stderr, e.text());
+        Console::line(stderr, e.text());
         return 1;
     }
+}
+
+// Started from the desktop's menu: in the user's shop folder, made from the
+// installed defaults and given a store on the first start. The store's
+// message (the administrator's initial password) is shown over the login.
+int startFromDesktop(QApplication& app, const QString& folder)
+{
+    const QString why = ShopFolder::prepare(folder, ShopFolder::installedDefaults());
+    if (!why.isEmpty()) {
+        applyShopLook(app);
+        Dialogs::get().failure(QStringLiteral("系统提示"), why);
+        return 1;
+    }
+    ProgramFolder::set(folder);
+    bool exists = true;
+    try {
+        exists = storeExists(StoreConfig::load());
+    } catch (const DbError&) {
+        // A server that does not answer: the windows report it as at every start.
+    }
+    QString note;
+    if (!exists)
+        initStore([&note](bool, const QString& text) { note += text + QLatin1Char('\n'); });
+    return startWindows(app, note.trimmed());
 }
 
 } // namespace
@@ -173,6 +200,9 @@ int runTessella(int argc, char** argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("程序文件夹"), QStringLiteral("DIR"));
+    const QCommandLineOption desktop(QStringLiteral("desktop"),
+                                     QStringLiteral("从桌面菜单启动: 在 ~/Tessella (或 --home 的文件夹) 中工作, "
+                                                    "第一次启动时由默认文件建立它和数据库"));
     const QCommandLineOption init(QStringLiteral("init-db"), QStringLiteral("创建新数据库"));
     const QCommandLineOption ensure(QStringLiteral("ensure-db"), QStringLiteral("没有数据库时创建新数据库"));
     const QCommandLineOption upgrade(QStringLiteral("upgrade-db"), QStringLiteral("升级数据库结构"));
@@ -188,11 +218,11 @@ int runTessella(int argc, char** argv)
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("对账单保存为 PDF 文件"), QStringLiteral("FILE"));
     const QCommandLineOption mailStatement(QStringLiteral("mail"), QStringLiteral("把对账单发送给商家"));
     const QCommandLineOption serve(QStringLiteral("serve-merchants"), QStringLiteral("运行商家网上查询服务 (无窗口)"));
-    parser.addOptions({home, init, ensure, upgrade, mail, date, backup, restore, statement, from, to, pdf, mailStatement, serve, version});
+    parser.addOptions({home, desktop, init, ensure, upgrade, mail, date, backup, restore, statement, from, to, pdf, mailStatement, serve, version});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--backup 的目标文件"), QStringLiteral("[FILE]"));
     parser.process(*app);
     if (parser.isSet(version)) {
-        print(stdout, QString::fromLatin1(TessellaVersion));
+        Console::line(stdout, QString::fromLatin1(TessellaVersion));
         return 0;
     }
     if (parser.isSet(home))
@@ -214,5 +244,8 @@ int runTessella(int argc, char** argv)
         return runBackupCommand(parser.positionalArguments().value(0));
     if (parser.isSet(restore))
         return runRestoreCommand(parser.value(restore));
-    return startWindows(*static_cast<QApplication*>(app.get()));
+    auto& windows = *static_cast<QApplication*>(app.get());
+    if (parser.isSet(desktop))
+        return startFromDesktop(windows, parser.isSet(home) ? parser.value(home) : ShopFolder::userDefault());
+    return startWindows(windows);
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 #include <memory>
 
@@ -25,7 +26,7 @@ void applyShopLook(QApplication& app)
         QApplication::installTranslator(qt);
 }
 
-int startWindows(QApplication& app)
+int startWindows(QApplication& app, const QString& note)
 {
     applyShopLook(app);
     // The windows decide when the program ends, not the last closed window:
@@ -53,5 +54,7 @@ int startWindows(QApplication& app)
     QObject::connect(main.get(), &TForm_main::endProgram, &app, &QApplication::quit, Qt::QueuedConnection);
 
     login->show();
+    if (!note.isEmpty())
+        QTimer::singleShot(0, login.get(), [note] { Dialogs::get().notice(QStringLiteral("系统提示"), note); });
     return app.exec();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 class QApplication;
 
 // The program's title, the CJK application font and Qt's Chinese
@@ -6,5 +7,6 @@ class QApplication;
 void applyShopLook(QApplication& app);
 
 // Sets up the look of the program, creates its long-lived windows and runs
-// the event loop until the program ends.
-int startWindows(QApplication& app);
+// the event loop until the program ends. A `note` is shown once over the
+// login window.
+int startWindows(QApplication& app, const QString& note = {});

@@ -31,10 +31,7 @@ TForm_deluser::TForm_deluser(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_deluser::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2});
     auto* box = new QVBoxLayout(this);
     box->addWidget(DBGrid1);
     box->addLayout(buttons);
@@ -49,13 +46,11 @@ void TForm_deluser::showEvent(QShowEvent* e)
 
 void TForm_deluser::refresh()
 {
-    try {
+    Dialogs::guarded([&] {
         Db& db = TForm_DM::instance()->open();
         m_model->setResult(db.query(QStringLiteral("SELECT username, \"用户类型\" FROM users")));
         m_model->setTitles({QStringLiteral("用户名"), QStringLiteral("用户类型")});
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
 }
 
 void TForm_deluser::BitBtn1Click()

@@ -1,6 +1,5 @@
 #include "app/tform_log.h"
 #include "app/loginlog.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "lists/conditionstrip.h"
 #include "lists/report.h"
@@ -81,10 +80,7 @@ TForm_log::TForm_log(QWidget* parent) : ShopWindow(parent)
     BitBtn5 = Form::button(this, "BitBtn5", QStringLiteral("删除全部"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("打 印"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn4, BitBtn5, BitBtn3})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn4, BitBtn5, BitBtn3});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
     layout->addWidget(DBGrid1);
@@ -181,12 +177,10 @@ void TForm_log::BitBtn4Click()
     if (!at.isValid() || !d.isOpen() || at.row() >= d.rowCount())
         return;
     const int row = d.rowAt(at.row());
-    try {
+    Dialogs::guarded([&] {
         LoginLog::deleteRow(TForm_DM::instance()->db(), d.rows().text(row, QStringLiteral("用户名")),
                             d.rows().dateTime(row, QStringLiteral("登录时间")));
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     relist();
 }
 
@@ -194,21 +188,14 @@ void TForm_log::BitBtn5Click()
 {
     if (!Dialogs::get().question(QStringLiteral("系统提示"), QStringLiteral("确定要删除所有显示的记录吗?")))
         return;
-    try {
+    Dialogs::guarded([&] {
         LoginLog::deleteListed(TForm_DM::instance()->db(), LoginLog::current());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     relist();
 }
 
 void TForm_log::BitBtn3Click()
 {
     ReportOptions options;
-    options.values[ReportSlot::Operator] = Session::current().userName;
-    try {
-        Reports::preview(QStringLiteral("TForm_logrep"), *TForm_DM::instance(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_logrep"), *TForm_DM::instance(), options, this);
 }

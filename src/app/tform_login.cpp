@@ -44,10 +44,7 @@ TForm_login::TForm_login(QWidget* parent) : QDialog(parent)
     grid->addWidget(ComboBox1, 0, 1);
     grid->addWidget(label2, 1, 0);
     grid->addWidget(Edit1, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn_OK);
-    buttons->addWidget(BitBtn_cancle);
+    auto* buttons = Form::buttonRow({BitBtn_OK, BitBtn_cancle});
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(30, 24, 30, 18);
     box->setSpacing(16);
@@ -103,12 +100,10 @@ void TForm_login::fillUserList()
 void TForm_login::BitBtn_OKClick()
 {
     std::optional<Users::Account> account;
-    try {
+    if (!Dialogs::guarded([&] {
         account = Users::checkLogin(TForm_DM::instance()->db(), ComboBox1->currentText(), Edit1->text());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
+    }))
         return;
-    }
     if (!account) {
         Dialogs::get().titled(QStringLiteral("密码不匹配"), QStringLiteral("请确认密码！"));
         Edit1->clear();

@@ -17,6 +17,7 @@
 #include "mail/tform_mailsetting.h"
 #include "queries/tform_overview.h"
 #include "ui/dialogs.h"
+#include "ui/formcontrols.h"
 #include <QApplication>
 #include <algorithm>
 #include <QCloseEvent>
@@ -226,9 +227,7 @@ QWidget* TForm_main::createDesktop()
     connect(m_homeButton, &QPushButton::clicked, this, [this] { showHomePage(); });
     auto* box = new QVBoxLayout(m_background);
     box->addStretch(1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(m_homeButton);
+    auto* row = Form::buttonRow({m_homeButton});
     box->addLayout(row);
     return m_background;
 }
@@ -246,9 +245,7 @@ QWidget* TForm_main::createWebPanel()
     connect(back, &QPushButton::clicked, this, [this] { showBackground(); });
     auto* box = new QVBoxLayout(m_webPanel);
     box->addWidget(m_browser, 1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(back);
+    auto* row = Form::buttonRow({back});
     box->addLayout(row);
     return m_webPanel;
 }
@@ -391,11 +388,9 @@ void TForm_main::writeLogRow()
     Session& s = Session::current();
     s.logoutTime = nowToSecond();
     m_panels[1]->setText(QStringLiteral("暂无用户登录"));
-    try {
+    Dialogs::guarded([&] {
         Users::appendLoginLog(TForm_DM::instance()->db(), s.userName, s.loginTime, s.logoutTime);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
 }
 
 void TForm_main::logout()
@@ -459,11 +454,9 @@ void TForm_main::exitProgram() { close(); }
 
 void TForm_main::refreshData()
 {
-    try {
+    Dialogs::guarded([&] {
         TForm_DM::instance()->open();
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
 }
 
 // Every showing of the sale window starts a new ticket.
@@ -519,11 +512,9 @@ void TForm_main::sendDailyMail()
         showKept<TForm_mailsetting>();
         QApplication::setOverrideCursor(Qt::WaitCursor);
     };
-    try {
+    Dialogs::guarded([&] {
         runDailyMail(TForm_DM::instance()->db(), QDate::currentDate(), hooks);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     QApplication::restoreOverrideCursor();
     item->setEnabled(true);
     tool->setEnabled(true);

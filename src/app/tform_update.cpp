@@ -109,6 +109,9 @@ void TForm_update::check(bool asked)
         setWindowTitle(kNoUpdate);
         if (asked)
             Dialogs::get().titled(kTitle, kNoUpdate);
+    } else if (const QString packaged = Update::packagedProgramRefusal(m_programFile); !packaged.isEmpty()) {
+        // Installed from a package: the next package brings the release.
+        abort(QStringLiteral("发现新版本 %1。").arg(offer.manifest.version) + packaged, asked);
     } else if (Dialogs::get().question(kTitle, QStringLiteral("发现新版本 %1 (当前版本 %2), 是否现在升级?")
                                                    .arg(offer.manifest.version, QString::fromLatin1(TessellaVersion)))) {
         install(offer.manifest);

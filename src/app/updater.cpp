@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -152,7 +153,55 @@ QString downloadAndCheck(const QString& source, const Manifest& release, const Q
     return {};
 }
 
+bool inSystemFolder(const QString& path)
+{
+    for (const char* folder : {"/usr/", "/bin/", "/sbin/"})
+        if (path.startsWith(QLatin1String(folder)) && !path.startsWith(QLatin1String("/usr/local/")))
+            return true;
+    return false;
+}
+
+// The packages dpkg's database names as owners of `path`, or empty.
+QString dpkgOwner(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("dpkg-query"), {QStringLiteral("--search"), QStringLiteral("--"), path});
+    if (!p.waitForFinished(VersionRunTimeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    // "tessella: /usr/bin/tessella"; lines about diversions name no owner.
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        if (colon > 0 && line.mid(colon + 2).trimmed() == path && !line.left(colon).contains(QLatin1String("diversion")))
+            return line.left(colon);
+    }
+    return {};
+}
+
 } // namespace
+
+QString packagedProgramRefusal(const QString& programFile)
+{
+    const QFileInfo info(programFile);
+    QStringList paths{info.absoluteFilePath()};
+    if (info.exists() && info.canonicalFilePath() != paths.first())
+        paths << info.canonicalFilePath();
+    const QString advice = QStringLiteral("请安装新版本的软件包来升级 (apt install ./tessella_<版本>_amd64.deb)。");
+    for (const QString& path : paths) {
+        const QString owner = dpkgOwner(path);
+        if (!owner.isEmpty())
+            return QStringLiteral("程序文件 %1 属于软件包 %2, 自动升级不会替换软件包的文件。").arg(path, owner) + advice;
+    }
+    for (const QString& path : paths)
+        if (inSystemFolder(path))
+            return QStringLiteral("程序文件 %1 在系统的程序文件夹中, 由软件包管理, 自动升级不会替换它。").arg(path)
+                   + advice;
+    return {};
+}
 
 QString fetch(const QString& source, const QString& name, qint64 limit, QIODevice& out, const Progress& progress)
 {
@@ -188,6 +237,9 @@ Offer check(const QString& source, const QString& currentVersion, const QByteArr
 
 QString install(const QString& source, const Manifest& release, const QString& programFile, const Progress& progress)
 {
+    const QString packaged = packagedProgramRefusal(programFile);
+    if (!packaged.isEmpty())
+        return packaged;
     const QString fresh = programFile + QStringLiteral(".new");
     const QString old = programFile + QStringLiteral(".old");
     QFile::remove(fresh);

@@ -27,7 +27,15 @@ struct Offer {
 // and offers the release only when its version is above `currentVersion`.
 Offer check(const QString& source, const QString& currentVersion, const QByteArray& publicKeyPem);
 
-// Downloads the release to "<programFile>.new", checks its size, SHA-256 and
+// An installed package's program (below /usr but not /usr/local, below /bin
+// or /sbin, or a file dpkg's database lists) is upgraded by installing the
+// package's next release: replacing it here would leave dpkg's record of it
+// wrong and be undone by the next package. Empty when `programFile` may be
+// replaced; otherwise why not, for the user.
+QString packagedProgramRefusal(const QString& programFile);
+
+// Refuses a packaged program file (above) before touching anything; else
+// downloads the release to "<programFile>.new", checks its size, SHA-256 and
 // that its --version answers the announced version, then renames the
 // program file to "<programFile>.old" and the download to the program file.
 // Empty on success; otherwise why, with the download deleted and the program

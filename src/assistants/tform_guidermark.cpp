@@ -103,9 +103,5 @@ void TForm_guidermark::compute(const std::optional<GuiderRules::Period>& period)
 
 void TForm_guidermark::print()
 {
-    try {
-        Reports::preview(QStringLiteral("TForm_guidermarkrep"), m_dm, {}, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_guidermarkrep"), m_dm, {}, this);
 }

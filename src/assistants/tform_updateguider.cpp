@@ -115,12 +115,10 @@ void TForm_updateguider::formShow()
 void TForm_updateguider::reload(const QString& sql, const QVariantList& params)
 {
     Dataset& d = m_dm.dataset(kDataset);
-    try {
+    Dialogs::guarded([&] {
         d.setSql(sql, params);
         d.open(m_dm.db());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     DBGrid1->refresh();
 }
 
@@ -146,12 +144,10 @@ void TForm_updateguider::rowClicked(int viewRow)
     Edit5->setText(r.text(row, QStringLiteral("tel")));
     Edit6->setText(r.text(row, QStringLiteral("mobile")));
     Edit7->setText(r.text(row, QStringLiteral("email")));
-    try {
+    Dialogs::guarded([&] {
         const auto g = GuiderRules::find(m_dm.db(), Edit3->text());
         Memo1->setPlainText(g ? g->memo : QString());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
 }
 
 void TForm_updateguider::changeClick()
@@ -234,12 +230,10 @@ void TForm_updateguider::confirmAddClick()
     const GuiderRules::Guider g{Edit3->text(), Edit4->text(), Edit5->text(), Edit6->text(), Edit7->text(),
                                 Memo1->toPlainText()};
     GuiderRules::AddResult result;
-    try {
+    if (!Dialogs::guarded([&] {
         result = GuiderRules::add(m_dm.db(), g);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
+    }))
         return;
-    }
     switch (result) {
     case GuiderRules::AddResult::EmptyNumber:
         Dialogs::get().info(QStringLiteral("铺位编号不能为空!"));
@@ -270,9 +264,5 @@ void TForm_updateguider::confirmAddClick()
 
 void TForm_updateguider::print()
 {
-    try {
-        Reports::preview(QStringLiteral("TForm_updateguiderrep"), m_dm, {}, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_updateguiderrep"), m_dm, {}, this);
 }

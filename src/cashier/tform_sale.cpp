@@ -151,11 +151,9 @@ void TForm_sale::buildControls()
     Edit2->installEventFilter(this);
     connect(Edit2, &QLineEdit::textChanged, this, &TForm_sale::updateChange);
     connect(StringGrid1, &TicketGrid::cellEdited, this, [this](int line, int column) {
-        try {
+        Dialogs::guarded([&] {
             editRules(line, column);
-        } catch (const DbError& e) {
-            Dialogs::get().engineError(e.text());
-        }
+        });
     });
     connect(StringGrid1, &TicketGrid::enterPressed, this, &TForm_sale::enterPressed);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm_sale::deleteClick);

@@ -439,6 +439,9 @@ bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSin
         } else if (st == PGRES_COMMAND_OK) {
             m_changes = QByteArray(PQcmdTuples(r)).toLongLong();
             PQclear(r);
+        } else if (st == PGRES_EMPTY_QUERY) {
+            m_changes = 0; // no statement: no rows, as on the embedded engine
+            PQclear(r);
         } else {
             // Keep the first error; read on until the server is done.
             if (!failed.r)

@@ -12,6 +12,8 @@ struct Statement {
     sqlite3_stmt* st = nullptr;
     ~Statement()
     {
+        if (!st) // an empty statement prepares to nothing
+            return;
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
     }

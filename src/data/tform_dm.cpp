@@ -131,18 +131,11 @@ void TForm_DM::createEngineDatasets(const Db& db)
                         "A.email AS email, sum(B.amount * B.discount * B.price) AS \"总业绩\" "
                         "FROM guider AS A LEFT JOIN list AS B ON A.id = B.guider_id "
                         "GROUP BY A.id, A.\"name\", A.tel, A.mobile, A.email ORDER BY A.id")},
-        {"ADOQuery1", QStringLiteral("SELECT * FROM gm")},
     };
     for (const auto& [name, sql] : queries) {
         Dataset& d = dataset(QString::fromLatin1(name));
         if (d.sql().isEmpty())
             d.setSql(sql);
-    }
-    // The daily mail's lines, of today until the mail names its own day.
-    Dataset& mail = dataset(QStringLiteral("ADOQuery_sendmail"));
-    if (mail.sql().isEmpty()) {
-        const Ids::TicketRange today = Ids::ticketRange(QDate::currentDate(), QDate::currentDate());
-        mail.setSql(mailLinesSql(db), {today.first, today.last});
     }
 }
 

@@ -35,7 +35,6 @@ public:
     // The daily mail's lines of a ticket range (two values: the first and the
     // last ticket): 商家编号, 铺位编号, 商品名称, 数量 by merchant, grid, goods
     // name, then ticket; lines of goods without a merchant are left out.
-    // ADOQuery_sendmail runs it over today's tickets.
     static QString mailLinesSql(const Db& db);
 
     // The title-click sort toggle: true when the next click sorts descending.

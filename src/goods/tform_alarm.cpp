@@ -1,6 +1,5 @@
 #include "goods/tform_alarm.h"
 #include "data/dataset.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "goods/stockrules.h"
 #include "lists/report.h"
@@ -26,10 +25,7 @@ TForm_alarm::TForm_alarm(QWidget* parent) : ShopWindow(parent)
     DBGrid1->setExportSubject(QStringLiteral("补货提醒"));
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("       打印输出"));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("退   出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1);
     layout->addLayout(buttons);
@@ -45,23 +41,16 @@ void TForm_alarm::formShow()
     const BoundSql s = StockRules::alarmList();
     Dataset& data = dm.dataset(kDataset);
     data.setSql(s.sql, s.params);
-    try {
+    Dialogs::guarded([&] {
         data.open(dm.db());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     DBGrid1->refresh();
 }
 
 void TForm_alarm::print()
 {
     ReportOptions options;
-    options.values[ReportSlot::Operator] = Session::current().userName;
-    try {
-        Reports::preview(QStringLiteral("TForm_alarmrep"), *TForm_DM::instance(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_alarmrep"), *TForm_DM::instance(), options, this);
 }
 
 void TForm_alarm::done(int result)

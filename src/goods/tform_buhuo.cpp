@@ -105,11 +105,7 @@ void TForm_buhuo::buildControls()
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { leaseClicked(i.row()); });
     connect(DBGrid2, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { goodsClicked(i.row()); });
     connect(DBGrid1, &ResultGrid::printRequested, this, [this] {
-        try {
-            Reports::preview(QStringLiteral("TForm_updategoodsrep1"), dm(), {}, this);
-        } catch (const DbError& e) {
-            Dialogs::get().engineError(e.text());
-        }
+        Reports::preview(QStringLiteral("TForm_updategoodsrep1"), dm(), {}, this);
     });
     connect(DBGrid2, &ResultGrid::printRequested, this, &TForm_buhuo::printGoods);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_buhuo::restockClick);
@@ -170,12 +166,11 @@ void TForm_buhuo::gridChanged(const QString& text)
     bool ok = false;
     const qint64 grid = t.toLongLong(&ok);
     std::optional<qint64> holder;
-    try {
+    if (!Dialogs::guarded([&] {
         if (ok)
             holder = GoodsRules::leaseHolder(dm().db(), grid);
-    } catch (const DbError& e) {
-        return Dialogs::get().engineError(e.text());
-    }
+    }))
+        return;
     if (!holder) {
         Dialogs::get().info(QStringLiteral("铺位不存在或者未出租！"));
         for (QLineEdit* e : {Edit1, Edit2, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
@@ -293,12 +288,7 @@ void TForm_buhuo::printClick()
     if (!openDataset(QStringLiteral("ADOQuery_buhuo"), s.sql, s.params))
         return;
     ReportOptions options;
-    options.values[ReportSlot::Operator] = Session::current().userName;
-    try {
-        Reports::preview(QStringLiteral("TForm_buhuorep"), dm(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_buhuorep"), dm(), options, this);
 }
 
 void TForm_buhuo::printGoods()
@@ -306,11 +296,7 @@ void TForm_buhuo::printGoods()
     const QString grid = ComboBox1->currentText().trimmed();
     ReportOptions options;
     options.values[ReportSlot::Title] = grid.isEmpty() ? QStringLiteral("商品信息") : grid + QStringLiteral("铺位的商品信息");
-    try {
-        Reports::preview(QStringLiteral("TForm_updategoodsrep2"), dm(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_updategoodsrep2"), dm(), options, this);
 }
 
 void TForm_buhuo::done(int result)

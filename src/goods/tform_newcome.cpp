@@ -1,6 +1,5 @@
 #include "goods/tform_newcome.h"
 #include "data/dataset.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "goods/stockrules.h"
 #include "lists/gridload.h"
@@ -39,10 +38,7 @@ TForm_newcome::TForm_newcome(QWidget* parent) : ShopWindow(parent)
     auto* days = new QHBoxLayout;
     days->addWidget(label);
     days->addWidget(Edit1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(days);
     layout->addWidget(DBGrid1);
@@ -83,13 +79,8 @@ void TForm_newcome::query()
 void TForm_newcome::print()
 {
     ReportOptions options;
-    options.values[ReportSlot::Operator] = Session::current().userName;
     options.values[ReportSlot::Days] = Edit1->text();
-    try {
-        Reports::preview(QStringLiteral("Tnewcomerep"), *TForm_DM::instance(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("Tnewcomerep"), *TForm_DM::instance(), options, this);
 }
 
 void TForm_newcome::done(int result)

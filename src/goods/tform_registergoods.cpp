@@ -83,10 +83,7 @@ void TForm_registergoods::buildControls()
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("确   定"));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("重   填"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("退   出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3});
 
     KeyFilter::digits(Edit1, QStringLiteral("编号只能为数字!"))->enterMovesTo(ComboBox1);
     KeyFilter::enterOnly(Edit2)->enterMovesTo(ComboBox1);

@@ -1,7 +1,6 @@
 #include "goods/tform_storage.h"
 #include "data/dataset.h"
 #include "data/printersettings.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "lists/report.h"
 #include "lists/reportoutput.h"
@@ -83,10 +82,7 @@ void TForm_storage::buildControls()
     value->addWidget(Edit1);
     value->addWidget(label2);
     value->addStretch();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn4, BitBtn3})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn4, BitBtn3});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(RadioGroup1);
     layout->addLayout(value);
@@ -160,13 +156,8 @@ void TForm_storage::printA4()
 {
     ReportOptions options;
     options.values[ReportSlot::Title] = title();
-    options.values[ReportSlot::Operator] = Session::current().userName;
     options.order = DBGrid1->dataset().orderedRows();
-    try {
-        Reports::preview(QStringLiteral("TForm_storagerep1"), dm(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_storagerep1"), dm(), options, this);
 }
 
 // Straight to the receipt printer of the printer settings, on roll paper as

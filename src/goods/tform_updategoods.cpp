@@ -48,11 +48,7 @@ void preview(const QString& layout, const ResultGrid* grid, const QString& subje
     ReportOptions options;
     options.values[ReportSlot::Subject] = subject;
     options.order = grid->dataset().orderedRows();
-    try {
-        Reports::preview(layout, dm(), options, parent);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(layout, dm(), options, parent);
 }
 } // namespace
 
@@ -132,10 +128,7 @@ void TForm_updategoods::buildGrids()
     connect(DBGrid1, &ResultGrid::printRequested, this, &TForm_updategoods::printLeases);
     connect(DBGrid2, &ResultGrid::printRequested, this, &TForm_updategoods::printGoods);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn4, BitBtn3})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn4, BitBtn3});
     auto* boxes = new QVBoxLayout;
     boxes->addWidget(GroupBox1);
     boxes->addWidget(GroupBox2);
@@ -205,12 +198,11 @@ void TForm_updategoods::gridChosen()
     bool ok = false;
     const qint64 grid = text.toLongLong(&ok);
     std::optional<qint64> holder;
-    try {
+    if (!Dialogs::guarded([&] {
         if (ok)
             holder = GoodsRules::leaseHolder(dm().db(), grid);
-    } catch (const DbError& e) {
-        return Dialogs::get().engineError(e.text());
-    }
+    }))
+        return;
     if (!holder) {
         m_chosenGrid.clear();
         Dialogs::get().info(kNotLeased);

@@ -1,6 +1,5 @@
 #include "grids/tform_deaddate.h"
 #include "data/dataset.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "grids/gridlists.h"
 #include "lists/gridload.h"
@@ -45,10 +44,7 @@ TForm_deaddate::TForm_deaddate(QWidget* parent) : ShopWindow(parent)
     auto* days = new QHBoxLayout;
     days->addWidget(Label1);
     days->addWidget(Edit1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(days);
     layout->addWidget(DBGrid1, 1);
@@ -88,13 +84,8 @@ void TForm_deaddate::query()
 void TForm_deaddate::print()
 {
     ReportOptions options;
-    options.values[ReportSlot::Operator] = Session::current().userName;
     options.values[ReportSlot::Days] = Edit1->text();
-    try {
-        Reports::preview(QStringLiteral("TForm_deaddaterep"), *TForm_DM::instance(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_deaddaterep"), *TForm_DM::instance(), options, this);
 }
 
 void TForm_deaddate::done(int result)

@@ -142,12 +142,10 @@ void TForm_initgrid::bitBtn1Click()
         return refuse(QStringLiteral("数据太大或者太小!"), Edit1);
     if (!Dialogs::get().question(kTitle, QStringLiteral("执行操作之前,系统会将数据库中的所有数据清空,是否要继续？")))
         return;
-    try {
+    if (!Dialogs::guarded([&] {
         GridRules::wipeBusinessTables(TForm_DM::instance()->db());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
+    }))
         return;
-    }
     m_areas = areas;
     setShown({BitBtn2, Label2, Label3, Edit2, Edit3}, true);
     setShown({BitBtn1, Label1, Edit1}, false);

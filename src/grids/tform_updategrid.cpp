@@ -1,7 +1,6 @@
 #include "grids/tform_updategrid.h"
 #include "data/gridstate.h"
 #include "data/dataset.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "grids/gridedit.h"
 #include "grids/gridlists.h"
@@ -300,13 +299,8 @@ void TForm_updategrid::remove()
 void TForm_updategrid::print()
 {
     ReportOptions options;
-    options.values[ReportSlot::Operator] = Session::current().userName;
     options.values[ReportSlot::Subtitle] = m_strip->conditionLine();
-    try {
-        Reports::preview(QStringLiteral("TForm_gridupdaterep"), *TForm_DM::instance(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_gridupdaterep"), *TForm_DM::instance(), options, this);
 }
 
 void TForm_updategrid::done(int result)

@@ -1,6 +1,5 @@
 #include "grids/tform_vacantgrid.h"
 #include "data/dataset.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "grids/gridlists.h"
 #include "lists/conditionstrip.h"
@@ -47,12 +46,9 @@ TForm_vacantgrid::TForm_vacantgrid(QWidget* parent) : ShopWindow(parent)
     auto* boxLayout = new QVBoxLayout(box);
     m_strip = new ConditionStrip(box, dm, s);
     boxLayout->addWidget(m_strip);
-    auto* stripButtons = new QHBoxLayout;
     BitBtn2 = Form::button(box, "BitBtn2", QStringLiteral("结果中查询"));
     BitBtn3 = Form::button(box, "BitBtn3", QStringLiteral("清空查询条件"));
-    stripButtons->addStretch();
-    stripButtons->addWidget(BitBtn2);
-    stripButtons->addWidget(BitBtn3);
+    auto* stripButtons = Form::buttonRow({BitBtn2, BitBtn3});
     boxLayout->addLayout(stripButtons);
     top->addWidget(box);
 
@@ -70,12 +66,9 @@ TForm_vacantgrid::TForm_vacantgrid(QWidget* parent) : ShopWindow(parent)
     DBGrid1->setExportSubject(QStringLiteral("空格子"));
     top->addWidget(DBGrid1, 1);
 
-    auto* buttons = new QHBoxLayout;
     BitBtn5 = Form::button(this, "BitBtn5", QStringLiteral("打    印"));
     BitBtn4 = Form::button(this, "BitBtn4", QStringLiteral("退    出"));
-    buttons->addStretch();
-    buttons->addWidget(BitBtn5);
-    buttons->addWidget(BitBtn4);
+    auto* buttons = Form::buttonRow({BitBtn5, BitBtn4});
     top->addLayout(buttons);
     resize(760, 560);
 
@@ -101,11 +94,6 @@ void TForm_vacantgrid::formShow()
 void TForm_vacantgrid::print()
 {
     ReportOptions options;
-    options.values[ReportSlot::Operator] = Session::current().userName;
     options.values[ReportSlot::Subtitle] = m_strip->conditionLine();
-    try {
-        Reports::preview(QStringLiteral("TForm_vacantrep"), *TForm_DM::instance(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_vacantrep"), *TForm_DM::instance(), options, this);
 }

@@ -1,5 +1,7 @@
 #include "lists/report.h"
+#include "data/session.h"
 #include "data/tform_dm.h"
+#include "ui/dialogs.h"
 #include "lists/reportengine.h"
 #include "lists/reportoutput.h"
 #include <QPageLayout>
@@ -67,6 +69,12 @@ void Reports::preview(const QString& name, TForm_DM& dm, ReportOptions options, 
     Q_ASSERT(l);
     if (!l)
         return;
-    const Report report = render(*l, dm, std::move(options));
-    ReportOutput::get().preview(report, parent);
+    if (!options.values.contains(ReportSlot::Operator))
+        options.values.insert(ReportSlot::Operator, Session::current().userName);
+    try {
+        const Report report = render(*l, dm, std::move(options));
+        ReportOutput::get().preview(report, parent);
+    } catch (const DbError& e) {
+        Dialogs::get().engineError(e.text());
+    }
 }

@@ -183,7 +183,7 @@ public:
     static Report pages(std::unique_ptr<ReportPages> pages);
 
     // The list windows' print action: the named layout over its bound
-    // dataset, shown in the preview of ReportOutput. Throws DbError when the
-    // dataset cannot be opened.
+    // dataset, shown in the preview of ReportOutput, with the operator filled
+    // in unless the options name one. An engine error is shown to the user.
     static void preview(const QString& name, TForm_DM& dm, ReportOptions options = {}, QWidget* parent = nullptr);
 };

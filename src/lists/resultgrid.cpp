@@ -114,12 +114,10 @@ void ResultGrid::sortByTitle(int section)
         return;
     Dataset& d = dataset();
     if (!d.isOpen()) {
-        try {
+        if (!Dialogs::guarded([&] {
             d.open(m_dm.db());
-        } catch (const DbError& e) {
-            Dialogs::get().engineError(e.text());
+        }))
             return;
-        }
         m_model->reload();
     }
     const int column = m_model->datasetColumn(section);

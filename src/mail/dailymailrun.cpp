@@ -1,8 +1,7 @@
 #include "mail/dailymailrun.h"
 #include "data/db.h"
-#include "data/printersettings.h"
 #include "mail/dailymail.h"
-#include "mail/mailpassword.h"
+#include "mail/mailjob.h"
 #include "ui/dialogs.h"
 #include <QEventLoop>
 #include <QStringList>
@@ -12,29 +11,17 @@
 namespace {
 const QString kTip = QStringLiteral("提示");
 
-// The settings and password of the run; false, after the message and the
-// settings window, when one is missing.
+// The settings and password of the run; false, after the message (and the
+// settings window when a setting is missing), when the run cannot start.
 bool prepare(MailJob& job, const DailyMailHooks& hooks)
 {
-    job.settings = MailSettings::read();
-    job.shopName = PrinterSettings::read().corp;
-    if (job.settings.id.trimmed().isEmpty()) {
-        Dialogs::get().notice(kTip, QStringLiteral("请设置您的邮箱,然后重新发送邮件！"));
+    const MailJobCheck check = fillMailJob(job);
+    if (check.problem.isEmpty())
+        return true;
+    Dialogs::get().notice(kTip, check.problem);
+    if (check.missingSetting)
         hooks.openSettings();
-        return false;
-    }
-    const MailPassword::Found pw = MailPassword::read(job.settings);
-    if (!pw.error.isEmpty()) {
-        Dialogs::get().notice(kTip, pw.error);
-        return false;
-    }
-    job.password = pw.password;
-    if (startProblem(job) != MailStartProblem::None) {
-        Dialogs::get().notice(kTip, QStringLiteral("请设置您的邮箱登录密码,然后重新发送邮件！"));
-        hooks.openSettings();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void tell(const MailOutcome& o)
@@ -42,15 +29,12 @@ void tell(const MailOutcome& o)
     switch (o.kind) {
     case MailOutcome::Sent:
         break;
-    case MailOutcome::NoAddress:
-        Dialogs::get().notice(kTip, o.name + QStringLiteral("没有留下邮箱地址,请索取！"));
-        break;
-    case MailOutcome::BadAddress:
-        Dialogs::get().notice(kTip, QStringLiteral("收件人") + o.name + QStringLiteral("邮箱地址有误，请确认！"));
-        break;
-    case MailOutcome::Failed:
+    case MailOutcome::Failed: // the transport's text on a line of its own
         Dialogs::get().failure(QStringLiteral("发送失败"),
                                QStringLiteral("给") + o.name + QStringLiteral("发送邮件失败!\r") + o.error + QLatin1Char(' '));
+        break;
+    default:
+        Dialogs::get().notice(kTip, outcomeText(o));
         break;
     }
 }
@@ -93,12 +77,10 @@ QString dailyMailSummary(int processed, int sent, const QStringList& notSent)
 void runDailyMail(Db& db, const QDate& day, const DailyMailHooks& hooks)
 {
     std::vector<MerchantDay> days;
-    try {
+    if (!Dialogs::guarded([&] {
         days = loadDay(db, day);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
+    }))
         return;
-    }
     hooks.status(QStringLiteral("正在处理邮件,请等待!"));
     std::vector<MailOutcome> outcomes;
     if (!days.empty()) {

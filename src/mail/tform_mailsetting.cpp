@@ -72,12 +72,9 @@ void TForm_mailsetting::buildControls()
     notes->addWidget(label(this, "Label5", QStringLiteral(" 1. 强烈建议您使用 163, 126, souhu, sina发送邮件")));
     notes->addWidget(label(this, "Label6", QStringLiteral("2. 邮箱服务器通常保持为空即可.")));
 
-    auto* buttons = new QHBoxLayout;
     Button1 = Form::button(this, "Button1", QStringLiteral("确  定"));
     Button2 = Form::button(this, "Button2", QStringLiteral("退  出"));
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    auto* buttons = Form::buttonRow({Button1, Button2});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -1,19 +1,14 @@
 #include "merchants/statementcommand.h"
+#include "data/console.h"
 #include "data/storeconfig.h"
+#include "mail/mailjob.h"
 #include "merchants/statementmail.h"
 #include "merchants/statementprint.h"
-#include <cstdio>
 
 namespace {
-void line(FILE* f, const QString& s)
-{
-    std::fputs(s.toUtf8().constData(), f);
-    std::fputc('\n', f);
-}
-
 int cannotStart(const QString& why)
 {
-    line(stderr, why);
+    Console::line(stderr, why);
     return 2;
 }
 
@@ -24,11 +19,11 @@ int sendMail(const Statement::Sheet& s, const MailJob& job)
     QString error;
     const QByteArray pdf = Statement::pdfData(s, &error);
     if (pdf.isEmpty()) {
-        line(stderr, error);
+        Console::line(stderr, error);
         return 1;
     }
     const MailOutcome o = Statement::mail(s, pdf, job);
-    line(o.kind == MailOutcome::Sent ? stdout : stderr, Statement::outcomeText(o));
+    Console::line(o.kind == MailOutcome::Sent ? stdout : stderr, outcomeText(o));
     return o.kind == MailOutcome::Sent ? 0 : 1;
 }
 } // namespace
@@ -42,7 +37,7 @@ int runStatementCommand(const StatementRun& run)
         return cannotStart(QStringLiteral("请给出 --pdf FILE 或 --mail 之一"));
     MailJob job;
     if (run.mail) {
-        const QString problem = Statement::mailJob(job);
+        const QString problem = fillMailJob(job).problem;
         if (!problem.isEmpty())
             return cannotStart(problem);
     }
@@ -60,9 +55,9 @@ int runStatementCommand(const StatementRun& run)
         return sendMail(*sheet, job);
     QString error;
     if (!Statement::writePdf(*sheet, run.pdfFile, &error)) {
-        line(stderr, error);
+        Console::line(stderr, error);
         return 1;
     }
-    line(stdout, QStringLiteral("对账单已保存: %1").arg(run.pdfFile));
+    Console::line(stdout, QStringLiteral("对账单已保存: %1").arg(run.pdfFile));
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "merchants/statementmail.h"
 #include "data/emailcheck.h"
-#include "data/printersettings.h"
-#include "mail/mailpassword.h"
 #include "data/identifiers.h"
 #include "mail/message.h"
 #include "mail/smtpsender.h"
@@ -26,21 +24,6 @@ QString pdfName(const Sheet& s)
     return QStringLiteral("statement-%1-%2-%3.pdf")
         .arg(Ids::merchantText(s.merchant), s.from.toString(QStringLiteral("yyyyMMdd")),
              s.to.toString(QStringLiteral("yyyyMMdd")));
-}
-
-QString mailJob(MailJob& job)
-{
-    job.settings = MailSettings::read();
-    job.shopName = PrinterSettings::read().corp;
-    if (job.settings.id.trimmed().isEmpty())
-        return QStringLiteral("请设置您的邮箱,然后重新发送邮件！");
-    const MailPassword::Found pw = MailPassword::read(job.settings);
-    if (!pw.error.isEmpty())
-        return pw.error;
-    job.password = pw.password;
-    if (startProblem(job) != MailStartProblem::None)
-        return QStringLiteral("请设置您的邮箱登录密码,然后重新发送邮件！");
-    return {};
 }
 
 MailOutcome mail(const Sheet& s, const QByteArray& pdf, const MailJob& job)
@@ -70,20 +53,6 @@ MailOutcome mail(const Sheet& s, const QByteArray& pdf, const MailJob& job)
     if (!out.error.isEmpty())
         out.kind = MailOutcome::Failed;
     return out;
-}
-
-QString outcomeText(const MailOutcome& o)
-{
-    switch (o.kind) {
-    case MailOutcome::Sent:
-        return QStringLiteral("给") + o.name + QStringLiteral("发送邮件成功!");
-    case MailOutcome::NoAddress:
-        return o.name + QStringLiteral("没有留下邮箱地址,请索取！");
-    case MailOutcome::BadAddress:
-        return QStringLiteral("收件人") + o.name + QStringLiteral("邮箱地址有误，请确认！");
-    default:
-        return QStringLiteral("给") + o.name + QStringLiteral("发送邮件失败! ") + o.error;
-    }
 }
 
 } // namespace Statement

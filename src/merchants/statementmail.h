@@ -3,7 +3,8 @@
 #include "merchants/statement.h"
 
 // Mailing a statement to its merchant as a PDF attachment, over the daily
-// mail's transport: the same settings, TLS and password.
+// mail's transport: the same settings, TLS and password (fillMailJob), and
+// its texts for the outcome (outcomeText).
 namespace Statement {
 
 // "<shop>: 商家对账单 <period>"
@@ -12,16 +13,8 @@ QString mailBody(const QString& shopName, const Sheet& s);
 // The attachment's name: "statement-00003-20260101-20260131.pdf".
 QString pdfName(const Sheet& s);
 
-// Fills the job with the daily mail's settings, the shop's name and the
-// mailbox password; empty when it can be used, else the daily mail's
-// message why not.
-QString mailJob(MailJob& job);
-
 // Sends the statement's PDF to the merchant's address. NoAddress and
 // BadAddress before anything is sent; Failed with the transport's text.
 MailOutcome mail(const Sheet& s, const QByteArray& pdf, const MailJob& job);
-
-// The texts the daily mail shows for each outcome.
-QString outcomeText(const MailOutcome& o);
 
 } // namespace Statement

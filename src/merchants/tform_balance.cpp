@@ -83,10 +83,7 @@ void TForm_balance::buildControls()
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("结帐"));
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("结帐并退租"));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("退    出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn3, BitBtn1, BitBtn2})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn3, BitBtn1, BitBtn2});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox5);
@@ -147,12 +144,10 @@ void TForm_balance::loadGoods(qint64 grid)
 {
     Dataset& goods = TForm_DM::instance()->dataset(kGoods);
     const auto [first, last] = Ids::goodsOfGrid(grid);
-    try {
+    Dialogs::guarded([&] {
         goods.setSql(QStringLiteral("SELECT * FROM merchandise WHERE id BETWEEN ? AND ? ORDER BY id"), {first, last});
         goods.open(db());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     DBGrid2->refresh();
 }
 
@@ -331,13 +326,9 @@ void TForm_balance::bitBtn1Click()
 
 void TForm_balance::printGrids()
 {
-    try {
-        ReportOptions options;
-        options.order = DBGrid1->dataset().orderedRows();
-        Reports::preview(QStringLiteral("Tform_balancerep1"), *TForm_DM::instance(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    ReportOptions options;
+    options.order = DBGrid1->dataset().orderedRows();
+    Reports::preview(QStringLiteral("Tform_balancerep1"), *TForm_DM::instance(), options, this);
 }
 
 void TForm_balance::printGoods()
@@ -345,9 +336,5 @@ void TForm_balance::printGoods()
     ReportOptions options;
     options.values.insert(ReportSlot::Subject, Edit12->text());
     options.order = DBGrid2->dataset().orderedRows();
-    try {
-        Reports::preview(QStringLiteral("Tform_balancerep2"), *TForm_DM::instance(), options, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("Tform_balancerep2"), *TForm_DM::instance(), options, this);
 }

@@ -59,10 +59,7 @@ void TForm_registerclient::buildControls()
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("确   定"));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("重   填"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("退   出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);

@@ -2,6 +2,7 @@
 #include "lists/xlsxexport.h"
 #include "data/tform_dm.h"
 #include "merchants/merchantboxes.h"
+#include "mail/mailjob.h"
 #include "merchants/statementmail.h"
 #include "merchants/statementprint.h"
 #include "lists/exportaction.h"
@@ -79,10 +80,7 @@ void TForm_statement::buildControls()
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("导出到excel"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("发送对账单"));
     BitBtn4 = Form::button(this, "BitBtn4", QStringLiteral("退    出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3, BitBtn4});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
@@ -124,12 +122,10 @@ void TForm_statement::reload()
 {
     m_sheet.reset();
     if (m_merchant > 0 && Statement::validPeriod(DateTimePicker1->date(), DateTimePicker2->date())) {
-        try {
+        Dialogs::guarded([&] {
             m_sheet = Statement::load(TForm_DM::instance()->db(), m_merchant, DateTimePicker1->date(),
                                       DateTimePicker2->date());
-        } catch (const DbError& e) {
-            Dialogs::get().engineError(e.text());
-        }
+        });
     }
     showSheet();
 }
@@ -189,11 +185,11 @@ void TForm_statement::mailClick()
         return;
     const Statement::Sheet& s = *m_sheet;
     if (s.email.isEmpty()) {
-        Dialogs::get().titled(kSystem, Statement::outcomeText({MailOutcome::NoAddress, s.merchant, s.name, {}}));
+        Dialogs::get().titled(kSystem, outcomeText({MailOutcome::NoAddress, s.merchant, s.name, {}}));
         return;
     }
     MailJob job;
-    const QString problem = Statement::mailJob(job);
+    const QString problem = fillMailJob(job).problem;
     if (!problem.isEmpty()) {
         Dialogs::get().titled(kSystem, problem);
         return;
@@ -207,5 +203,5 @@ void TForm_statement::mailClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const MailOutcome o = Statement::mail(s, pdf, job);
     QApplication::restoreOverrideCursor();
-    Dialogs::get().titled(kSystem, Statement::outcomeText(o));
+    Dialogs::get().titled(kSystem, outcomeText(o));
 }

@@ -1,6 +1,5 @@
 #include "merchants/tform_updateclient.h"
 #include "data/identifiers.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "merchants/merchantboxes.h"
 #include "merchants/merchantrules.h"
@@ -96,11 +95,8 @@ void TForm_updateclient::buildControls()
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("打   印"));
     BitBtn5 = Form::button(this, "BitBtn5", QStringLiteral("退   出"));
     BitBtn6 = Form::button(this, "BitBtn6", QStringLiteral("网上查询密码"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BitBtn6);
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn5})
-        buttons->addWidget(b);
+    auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3, BitBtn5});
+    buttons->insertWidget(0, BitBtn6);
     top->addLayout(buttons);
     resize(900, 680);
 
@@ -200,12 +196,10 @@ void TForm_updateclient::rowClicked(int viewRow)
                               r.text(row, QStringLiteral("email")),
                               {}};
     // The remarks as stored now: the list may be older.
-    try {
+    Dialogs::guarded([&] {
         if (const auto stored = MerchantRules::findMerchant(m_dm.db(), id))
             m.memo = stored->memo;
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     Edit3->setText(Ids::merchantText(id));
     m_details.fill(m);
 }
@@ -287,14 +281,9 @@ void TForm_updateclient::webPasswordClick()
 void TForm_updateclient::print()
 {
     ReportOptions o;
-    o.values[ReportSlot::Operator] = Session::current().userName;
     o.values[ReportSlot::Subtitle] = m_strip->conditionLine();
     o.order = m_dm.dataset(kDataset).orderedRows(); // a title click's order
-    try {
-        Reports::preview(QStringLiteral("TForm_clientupdaterep"), m_dm, o, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_clientupdaterep"), m_dm, o, this);
 }
 
 void TForm_updateclient::quitClick()

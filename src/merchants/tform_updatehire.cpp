@@ -65,10 +65,7 @@ QWidget* page(QTabWidget* tabs, const char* name, const QString& caption, QGroup
     auto* row = new QHBoxLayout;
     row->addWidget(a);
     row->addWidget(b);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(quit);
+    auto* buttons = Form::buttonRow({ok, quit});
     auto* v = new QVBoxLayout(p);
     v->addLayout(row);
     v->addLayout(buttons);
@@ -99,13 +96,9 @@ TForm_updatehire::TForm_updatehire(QWidget* parent) : ShopWindow(parent)
     DBGrid1->setExportSubject(QStringLiteral("租铺信息"));
     connect(DBGrid1, &QAbstractItemView::clicked, this, &TForm_updatehire::rowClicked);
     connect(DBGrid1, &ResultGrid::printRequested, this, [this] {
-        try {
-            ReportOptions options;
-            options.order = DBGrid1->dataset().orderedRows();
-            Reports::preview(QStringLiteral("TForm_updategoodsrep1"), *TForm_DM::instance(), options, this);
-        } catch (const DbError& e) {
-            Dialogs::get().engineError(e.text());
-        }
+        ReportOptions options;
+        options.order = DBGrid1->dataset().orderedRows();
+        Reports::preview(QStringLiteral("TForm_updategoodsrep1"), *TForm_DM::instance(), options, this);
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -364,11 +357,10 @@ void TForm_updatehire::rowClicked(const QModelIndex& index)
     const int row = leases.rowAt(index.row());
     const QString grid = r.displayText(row, r.columnIndex(QStringLiteral("grid_id")));
     std::optional<LeaseRules::LeaseState> lease;
-    try {
+    if (!Dialogs::guarded([&] {
         lease = LeaseRules::leaseOf(db(), grid.toLongLong());
-    } catch (const DbError& e) {
-        return Dialogs::get().engineError(e.text());
-    }
+    }))
+        return;
     if (!lease) // ended elsewhere since the list was read
         return Dialogs::get().info(kNoLease);
 

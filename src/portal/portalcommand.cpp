@@ -1,4 +1,5 @@
 #include "portal/portalcommand.h"
+#include "data/console.h"
 #include "data/storeconfig.h"
 #include "merchants/statementprint.h"
 #include "portal/portalserver.h"
@@ -16,7 +17,7 @@ void stopSignal(int) { g_stop = true; }
 
 void line(FILE* f, const QString& s)
 {
-    std::fputs((s + QLatin1Char('\n')).toUtf8().constData(), f);
+    Console::line(f, s);
     std::fflush(f);
 }
 

@@ -1,6 +1,5 @@
 #include "queries/tform_clientinfo.h"
 #include "data/identifiers.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "lists/conditionstrip.h"
 #include "queries/goodsfields.h"
@@ -140,19 +139,10 @@ void TForm_clientinfo::buildControls()
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { merchantClicked(i.row()); });
     connect(DBGrid2, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { leaseClicked(i.row()); });
     connect(DBGrid3, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { goodsClicked(i.row()); });
-    const auto printer = [this](const QString& layout, bool withOperator) {
-        ReportOptions o;
-        if (withOperator)
-            o.values[ReportSlot::Operator] = Session::current().userName;
-        try {
-            Reports::preview(layout, m_dm, o, this);
-        } catch (const DbError& e) {
-            Dialogs::get().engineError(e.text());
-        }
-    };
-    connect(DBGrid1, &ResultGrid::printRequested, this, [printer] { printer(QStringLiteral("TForm_clientupdaterep"), true); });
-    connect(DBGrid2, &ResultGrid::printRequested, this, [printer] { printer(QStringLiteral("TForm_updategoodsrep1"), false); });
-    connect(DBGrid3, &ResultGrid::printRequested, this, [printer] { printer(QStringLiteral("TForm_updategoodsrep2"), false); });
+    const auto printer = [this](const QString& layout) { Reports::preview(layout, m_dm, {}, this); };
+    connect(DBGrid1, &ResultGrid::printRequested, this, [printer] { printer(QStringLiteral("TForm_clientupdaterep")); });
+    connect(DBGrid2, &ResultGrid::printRequested, this, [printer] { printer(QStringLiteral("TForm_updategoodsrep1")); });
+    connect(DBGrid3, &ResultGrid::printRequested, this, [printer] { printer(QStringLiteral("TForm_updategoodsrep2")); });
     resize(1000, 700);
 }
 
@@ -271,12 +261,10 @@ void TForm_clientinfo::hideEvent(QHideEvent* event)
 void TForm_clientinfo::openRelated(const QString& dataset, const QString& sql, const QVariantList& params)
 {
     Dataset& d = m_dm.dataset(dataset);
-    try {
+    Dialogs::guarded([&] {
         d.setSql(sql, params);
         d.open(m_dm.db());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     for (ResultGrid* g : {DBGrid1, DBGrid2, DBGrid3})
         if (&g->dataset() == &d)
             g->refresh();

@@ -83,11 +83,7 @@ TForm_overview::TForm_overview(QWidget* parent) : ShopWindow(parent)
     auto* body = new QHBoxLayout;
     body->addLayout(left);
     body->addLayout(charts, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn_print);
-    buttons->addWidget(BitBtn_save);
-    buttons->addWidget(BitBtn_close);
+    auto* buttons = Form::buttonRow({BitBtn_print, BitBtn_save, BitBtn_close});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
@@ -106,12 +102,10 @@ void TForm_overview::formShow() { refresh(); }
 
 void TForm_overview::refresh()
 {
-    try {
+    if (!Dialogs::guarded([&] {
         m_page = Overview::load(TForm_DM::instance()->db(), DateTimePicker1->date(), QDate::currentDate());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
+    }))
         return;
-    }
     showPage();
 }
 

@@ -1,5 +1,4 @@
 #include "queries/tform_saleinfo.h"
-#include "data/session.h"
 #include "data/tform_dm.h"
 #include "lists/conditionstrip.h"
 #include "lists/report.h"
@@ -68,12 +67,9 @@ void TForm_saleinfo::buildControls()
         r->setStyleSheet(QStringLiteral("color: purple;"));
     top->addWidget(box);
 
-    auto* buttons = new QHBoxLayout;
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("打  印"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("退出"));
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
+    auto* buttons = Form::buttonRow({BitBtn2, BitBtn3});
     top->addLayout(buttons);
 
     DBGrid1 = new ResultGrid(this, "DBGrid1", m_dm, kDataset);
@@ -121,14 +117,12 @@ void TForm_saleinfo::buildControls()
 void TForm_saleinfo::formShow()
 {
     Dataset& d = m_dm.dataset(kDataset);
-    try {
+    Dialogs::guarded([&] {
         Db& db = m_dm.db();
         SaleQuery::rebuild(db);
         d.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY \"销售单编号\"").arg(SaleQuery::table()));
         d.open(db);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
     DBGrid1->refresh();
     showTotals();
     resetStrip();
@@ -155,15 +149,10 @@ void TForm_saleinfo::print()
     ReportOptions o;
     o.values[ReportSlot::Subtitle] = m_strip->fieldBox(0)->currentText() + QStringLiteral("  ")
         + m_strip->operatorBox(0)->currentText() + QStringLiteral("  ") + m_strip->value1(0)->text();
-    o.values[ReportSlot::Operator] = Session::current().userName;
     o.values[ReportSlot::TotalAmount] = Edit5->text();
     o.values[ReportSlot::TotalMoney] = Edit6->text();
     o.order = m_dm.dataset(kDataset).orderedRows();
-    try {
-        Reports::preview(QStringLiteral("TForm_saleinforep"), m_dm, o, this);
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    Reports::preview(QStringLiteral("TForm_saleinforep"), m_dm, o, this);
 }
 
 // Closing empties this terminal's snapshot; the dataset keeps its statement.
@@ -174,9 +163,7 @@ void TForm_saleinfo::hideEvent(QHideEvent* event)
         return;
     m_strip->fieldBox(0)->setCurrentIndex(-1);
     m_strip->operatorBox(0)->setCurrentIndex(-1);
-    try {
+    Dialogs::guarded([&] {
         SaleQuery::clear(m_dm.db());
-    } catch (const DbError& e) {
-        Dialogs::get().engineError(e.text());
-    }
+    });
 }

@@ -1,4 +1,5 @@
 #include "ui/dialogs.h"
+#include "data/dberror.h"
 #include "data/programfolder.h"
 #include <QApplication>
 #include <QDir>
@@ -86,6 +87,17 @@ Dialogs& Dialogs::get()
 {
     static QtDialogs real;
     return g_installed ? *g_installed : real;
+}
+
+bool Dialogs::guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const DbError& e) {
+        get().engineError(e.text());
+        return false;
+    }
 }
 
 void Dialogs::install(Dialogs* d) { g_installed = d; }

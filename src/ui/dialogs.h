@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 // Every message a window shows goes through this service, so tests can put a
 // scripted fake in its place. The kinds are those the shop's windows use.
@@ -35,6 +36,9 @@ public:
     virtual QString saveFileName(const QString& caption, const QString& proposed, const QString& filter) = 0;
 
     static Dialogs& get();
+    // Runs `work`, showing an engine error (DbError) it throws instead of
+    // passing it on; false when one came. Every window's statements run so.
+    static bool guarded(const std::function<void()>& work);
     // Replaces the service (tests); nullptr restores the real one. Not owned.
     static void install(Dialogs* d);
 };

@@ -22,6 +22,15 @@ void Form::setCaption(QPushButton* button, const QString& caption)
     button->setAccessibleName(caption);
 }
 
+QHBoxLayout* Form::buttonRow(std::initializer_list<QWidget*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
 void Form::hideTyping(QLineEdit* edit)
 {
     edit->setEchoMode(QLineEdit::Password);

@@ -2,6 +2,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,9 @@ namespace Form {
 QPushButton* button(QWidget* parent, const char* name, const QString& caption);
 // A new caption for such a button, announced by screen readers as shown.
 void setCaption(QPushButton* button, const QString& caption);
+
+// The row of a window's buttons, in this order at the row's right end.
+QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons);
 
 // A password box: what is typed shows as "*".
 void hideTyping(QLineEdit* edit);

@@ -1,9 +1,10 @@
 #include "app/updater.h"
+#include "support/programrun.h"
 #include "support/releasesite.h"
 #include "support/testenv.h"
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
+#include <QTemporaryDir>
 
 using Update::Offer;
 
@@ -17,10 +18,7 @@ QByteArray contents(const QString& file)
 
 QString versionAnswer(const QString& program)
 {
-    QProcess p;
-    p.start(program, {QStringLiteral("--version")});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return runProgram(program, {QStringLiteral("--version")}).out.trimmed();
 }
 
 // Checks the source and, when it offers a release, installs it; the reason of
@@ -51,6 +49,9 @@ private slots:
     void equalOrOlderIsNoUpdate_data();
     void equalOrOlderIsNoUpdate();
     void stoppedServerGivesMessage();
+    void packagedProgramRefused_data();
+    void packagedProgramRefused();
+    void packagedProgramNeverTouched();
 };
 
 void TestUpdater::versionsCompareNumberByNumber_data()
@@ -91,16 +92,13 @@ void TestUpdater::onlyBareFileNames()
 
 void TestUpdater::programAnswersVersionWithoutDisplay()
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("TESSELLA_BINARY"), {QStringLiteral("--version")});
-    QVERIFY(p.waitForFinished());
-    QCOMPARE(p.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("3.16"));
+    const ProgramRun r = runTessella({QStringLiteral("--version")}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("3.16"));
 }
 
 void TestUpdater::goodReleaseInstalls_data()
@@ -211,6 +209,62 @@ void TestUpdater::stoppedServerGivesMessage()
     const Offer offer = Update::check(source, QStringLiteral("3.16"), site.publicKey());
     QCOMPARE(offer.outcome, Offer::Refused);
     QVERIFY(offer.why.contains(QStringLiteral("update.inf")));
+}
+
+void TestUpdater::packagedProgramRefused_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("throughLink"); // started through a link in a private folder
+    QTest::addColumn<QString>("reason");    // empty: may be replaced
+    const QString systemFolder = QStringLiteral("在系统的程序文件夹中");
+    QTest::newRow("/usr/bin") << "/usr/bin/tessella" << false << systemFolder;
+    QTest::newRow("/usr/lib") << "/usr/lib/tessella/tessella" << false << systemFolder;
+    QTest::newRow("/bin") << "/bin/tessella" << false << systemFolder;
+    QTest::newRow("dpkg owns it") << "/etc/debian_version" << false << QStringLiteral("属于软件包 base-files");
+    QTest::newRow("link to a packaged file") << "/etc/debian_version" << true << QStringLiteral("属于软件包 base-files");
+    QTest::newRow("/usr/local") << "/usr/local/bin/tessella" << false << QString();
+    QTest::newRow("/opt") << "/opt/tessella/tessella" << false << QString();
+    QTest::newRow("shop's own copy") << "" << false << QString();
+}
+
+// A program that the package installed is upgraded by the next package: the
+// in-program upgrade says so instead of replacing a file dpkg keeps.
+void TestUpdater::packagedProgramRefused()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, reason);
+    ReleaseSite site;
+    QTemporaryDir dir;
+    if (program.isEmpty())
+        program = site.programFile();
+    if (throughLink) {
+        const QString link = dir.filePath(QStringLiteral("tessella"));
+        QVERIFY(QFile::link(program, link));
+        program = link;
+    }
+    const QString why = Update::packagedProgramRefusal(program);
+    if (reason.isEmpty()) {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    } else {
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        QVERIFY2(why.contains(QStringLiteral("请安装新版本的软件包来升级")), qPrintable(why));
+    }
+}
+
+// The refusal comes before the download: nothing appears beside the program.
+void TestUpdater::packagedProgramNeverTouched()
+{
+    ReleaseSite site;
+    site.publish(QStringLiteral("3.17"));
+    const QString source = site.serve();
+    const Offer offer = Update::check(source, QStringLiteral("3.16"), site.publicKey());
+    QCOMPARE(offer.outcome, Offer::Available);
+    const QString program = QStringLiteral("/usr/bin/tessella-upgrade-test");
+    const QString why = Update::install(source, offer.manifest, program);
+    QVERIFY2(why.contains(QStringLiteral("自动升级不会替换")), qPrintable(why));
+    QVERIFY(!QFile::exists(program + QStringLiteral(".new")));
+    QVERIFY(!site.requests().contains(QStringLiteral("tessella-3.17")));
 }
 
 TESSELLA_TEST_MAIN(TestUpdater)

@@ -67,6 +67,7 @@ private slots:
     void equalVersionFindsNoUpdate();
     void automaticCheckIsQuietAndDaily();
     void desktopShowsWindowAndEndsForUpgrade();
+    void packagedProgramPointsToThePackage();
 };
 
 // Without a source the button says so and, pressed, tells it again; it
@@ -229,6 +230,29 @@ void TestUpdateWindow::desktopShowsWindowAndEndsForUpgrade()
     QCOMPARE(ended.count(), 1);
     QVERIFY(fake.shown().isEmpty());
     QVERIFY(QFile::exists(store.folder() + QStringLiteral("/exitcopy.mdb")));
+}
+
+// Installed from the package: the button tells of the release and of the
+// package to install, without asking to upgrade; the automatic check says nothing.
+void TestUpdateWindow::packagedProgramPointsToThePackage()
+{
+    ReleaseSite site;
+    site.publish(QStringLiteral("3.17"));
+    Window w(site, site.serve());
+    w.form.setProgramFile(QStringLiteral("/usr/bin/tessella"));
+    FakeDialogs fake;
+    fake.expect(K::Warning, QStringLiteral("*"));
+    w.button->click();
+    VERIFY_DIALOGS(fake);
+    const QString text = fake.shown().last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("发现新版本 3.17。")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("请安装新版本的软件包来升级")), qPrintable(text));
+    QVERIFY(!site.requests().contains(QStringLiteral("tessella-3.17")));
+    fake.clear();
+    w.form.startAutomaticChecks();
+    QTest::qWait(300);
+    QVERIFY(fake.shown().isEmpty());
+    QVERIFY(w.programUntouched());
 }
 
 TESSELLA_TEST_MAIN(TestUpdateWindow)

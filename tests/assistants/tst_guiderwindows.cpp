@@ -5,6 +5,7 @@
 #include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -28,11 +29,6 @@ void addLine(Db& db, qint64 ticket, int order, const QString& guider, double amo
     db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, discount, \"date\", "
                            "\"operator\", guider_id, price) VALUES (?, ?, 1001001, ?, ?, ?, 'admin', ?, ?)"),
             {ticket, order, amount, discount, QDateTime::currentDateTime(), guider, price});
-}
-
-int count(Db& db, const QString& table)
-{
-    return int(db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong());
 }
 
 QStringList column(ResultGrid* grid, int section)

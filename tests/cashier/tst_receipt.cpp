@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -40,11 +41,6 @@ void writeSettings(const QByteArray& prn)
     QFile f(PrinterSettings::file());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[Prn]\n" + prn);
-}
-
-qint64 count(Db& db, const QString& table)
-{
-    return db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong();
 }
 
 struct Sale {

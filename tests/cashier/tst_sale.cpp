@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -43,11 +44,6 @@ void fill(Db& db)
         " (1001005, 'Pen', '支', 25.35, 10, 0, 0, 1)"));
     db.exec(QStringLiteral("INSERT INTO guider (id, \"name\") VALUES ('001', '王导购')"));
     Session::current().userName = QStringLiteral("cashier");
-}
-
-qint64 count(Db& db, const QString& table)
-{
-    return db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong();
 }
 
 double counter(Db& db, const QString& column, qint64 id)

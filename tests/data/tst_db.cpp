@@ -2,6 +2,7 @@
 #include "data/postgresdb.h"
 #include "data/sqlcipherdb.h"
 #include "support/pgserver.h"
+#include "support/tablecount.h"
 #include "support/teststore.h"
 #include "support/testenv.h"
 #include <ctime>
@@ -9,9 +10,6 @@
 namespace {
 
 const QString kInsert = QStringLiteral("INSERT INTO printnum (num) VALUES (?)");
-const QString kCount = QStringLiteral("SELECT count(*) FROM printnum");
-
-qint64 count(Db& db) { return db.query(kCount).scalar().toLongLong(); }
 
 DbError::Kind kindOf(const std::function<void()>& f)
 {
@@ -43,6 +41,16 @@ struct Zone {
 class TestDb : public QObject {
     Q_OBJECT
 private slots:
+    // A dataset whose window has not given it a statement yet opens to no rows,
+    // and the connection goes on working.
+    void anEmptyStatementGivesNoRows()
+    {
+        TestStore store;
+        auto db = store.current();
+        QCOMPARE(db->query(QString()).rowCount(), 0);
+        QCOMPARE(db->query(QStringLiteral("SELECT 1")).rowCount(), 1);
+    }
+
     void valuesRoundTrip()
     {
         TestStore store;
@@ -211,10 +219,10 @@ private slots:
                 QCOMPARE(e.kind(), DbError::Kind::TransactionFailed);
             }
         }
-        QCOMPARE(count(*db), 0);
+        QCOMPARE(count(*db, QStringLiteral("printnum")), 0);
         QVERIFY(!db->inTransaction());
         db->exec(kInsert, {5}); // the connection works on
-        QCOMPARE(count(*db), 1);
+        QCOMPARE(count(*db, QStringLiteral("printnum")), 1);
     }
 
     void refusalInsideASavepointUndoesThatScopeAlone()
@@ -265,7 +273,7 @@ private slots:
         }
         QVERIFY(full);
         QVERIFY(!db->inTransaction());
-        QCOMPARE(count(*db), 0);
+        QCOMPARE(count(*db, QStringLiteral("printnum")), 0);
         QCOMPARE(db->query(QStringLiteral("SELECT count(*) FROM filler")).scalar().toLongLong(), 0);
 
         // a caller that goes on after the error stores none of the rest either
@@ -280,7 +288,7 @@ private slots:
             try { db->exec(kInsert, {3}); } catch (const DbError&) {}
             QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
         }
-        QCOMPARE(count(*db), 0);
+        QCOMPARE(count(*db, QStringLiteral("printnum")), 0);
     }
 
     void errorKinds()
@@ -321,9 +329,9 @@ private slots:
         db->exec(kInsert, {1});
         dropConnection();
         // outside a transaction the statement simply runs on a new connection
-        QCOMPARE(count(*db), 1);
+        QCOMPARE(count(*db, QStringLiteral("printnum")), 1);
         db->exec(kInsert, {2});
-        QCOMPARE(count(*db), 2);
+        QCOMPARE(count(*db, QStringLiteral("printnum")), 2);
 
         // inside one, the loss is reported and nothing of it is stored
         try {
@@ -337,7 +345,7 @@ private slots:
             QCOMPARE(e.kind(), DbError::Kind::ConnectionLost);
         }
         QVERIFY(!db->inTransaction());
-        QCOMPARE(count(*db), 2);
+        QCOMPARE(count(*db, QStringLiteral("printnum")), 2);
     }
 
     void terminalKeepsWorkingAfterAServerRestart()

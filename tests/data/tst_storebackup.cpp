@@ -4,6 +4,7 @@
 #include "data/sqlcipherdb.h"
 #include "data/storebackup.h"
 #include "support/deliveredstore.h"
+#include "support/programrun.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include <QDir>
@@ -78,7 +79,6 @@ PgSettings serverSettings(const QString& database)
 // database `serverStore` of the test server.
 int runProgram(const QStringList& args, QString* err = nullptr, QString* out = nullptr, const QString& serverStore = {})
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSELLA_DB_BACKEND"), serverStore.isEmpty() ? QStringLiteral("sqlcipher") : QStringLiteral("postgres"));
     env.insert(QStringLiteral("TESSELLA_DB_PASSWORD"), kKey);
@@ -89,14 +89,12 @@ int runProgram(const QStringList& args, QString* err = nullptr, QString* out = n
         env.insert(QStringLiteral("TESSELLA_PG_DATABASE"), pg.database);
         env.insert(QStringLiteral("TESSELLA_PG_USER"), pg.user);
     }
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("TESSELLA_BINARY"), args);
-    p.waitForFinished(60000);
+    const ProgramRun r = runTessella(args, env);
     if (err)
-        *err = QString::fromUtf8(p.readAllStandardError());
+        *err = r.err;
     if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *out = r.out;
+    return r.code;
 }
 
 // A store of the first release, upgraded by the restore: every table and

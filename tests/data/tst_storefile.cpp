@@ -2,33 +2,13 @@
 #include "data/postgresdb.h"
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
+#include "support/programrun.h"
 #include "support/testenv.h"
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <sys/stat.h>
 
 namespace {
-
-struct Run {
-    int code;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString& program, const QStringList& args, const QString& input = {},
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.write(input.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString binary() { return qEnvironmentVariable("TESSELLA_BINARY"); }
 
 QProcessEnvironment cleanEnv()
 {
@@ -54,7 +34,7 @@ void writeIni(const QString& home, const QString& body)
 }
 
 // What the command-line sqlcipher prints for a store opened with key.
-Run readWithKey(const QString& file, const QString& key)
+ProgramRun readWithKey(const QString& file, const QString& key)
 {
     return runProgram(QStringLiteral("sqlcipher"), {file},
                       QStringLiteral("PRAGMA key='%1';\nSELECT count(*) FROM users;\n").arg(key));
@@ -70,30 +50,30 @@ private slots:
         QTemporaryDir home;
         QProcessEnvironment env = cleanEnv();
         env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("密码"));
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, env);
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, env);
         QCOMPARE(r.code, 0);
         QVERIFY(!r.out.contains(QStringLiteral("密码"))); // a given password is not echoed
         const QString file = home.filePath(QStringLiteral("data/ledgora.mdb"));
 
         // plain sqlite3 cannot read it; sqlcipher with the default key can
-        const Run plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
+        const ProgramRun plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
         QVERIFY(plain.err.contains(QStringLiteral("not a database")) || plain.code != 0);
-        const Run keyed = runProgram(QStringLiteral("sqlcipher"), {file},
-                                     QStringLiteral("PRAGMA key='%1';\nSELECT count(*) FROM sqlite_master WHERE type='table';\n"
-                                                    "SELECT password FROM users WHERE username='admin';\n")
-                                         .arg(QString::fromLatin1(StoreConfig::DefaultPassword)));
+        const ProgramRun keyed = runProgram(QStringLiteral("sqlcipher"), {file},
+                                            QStringLiteral("PRAGMA key='%1';\nSELECT count(*) FROM sqlite_master WHERE type='table';\n"
+                                                           "SELECT password FROM users WHERE username='admin';\n")
+                                                .arg(QString::fromLatin1(StoreConfig::DefaultPassword)));
         QVERIFY2(keyed.out.contains(QStringLiteral("17\n")), qPrintable(keyed.out + keyed.err)); // with schema_version
         QVERIFY(keyed.out.contains(passwordDigest(QStringLiteral("密码"))));
 
         // it refuses to overwrite the store
-        const Run again = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, env);
+        const ProgramRun again = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, env);
         QVERIFY(again.code != 0);
     }
 
     void initDbGeneratesAPasswordWhenNoneIsGiven()
     {
         QTemporaryDir home;
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv());
         QCOMPARE(r.code, 0);
         const QString line = r.out.section(QLatin1Char('\n'), 1, 1);
         const QString password = line.section(QStringLiteral(": "), -1).trimmed();
@@ -117,15 +97,15 @@ private slots:
         QProcessEnvironment env = cleanEnv();
         env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("pw"));
         const QStringList args{QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")};
-        const Run failed = runProgram(binary(), args, {}, env);
+        const ProgramRun failed = runTessella(args, env);
         QVERIFY(failed.code != 0);
         QVERIFY(!failed.err.trimmed().isEmpty());
         QVERIFY(!QFile::exists(file));
         QVERIFY(QFileInfo(journal).isDir()); // not ours to remove
 
         QVERIFY(QDir(journal).removeRecursively());
-        QCOMPARE(runProgram(binary(), args, {}, env).code, 0);
-        const Run refused = runProgram(binary(), args, {}, env);
+        QCOMPARE(runTessella(args, env).code, 0);
+        const ProgramRun refused = runTessella(args, env);
         QVERIFY(refused.code != 0);
         SqlCipherDb db(file, QString::fromLatin1(StoreConfig::DefaultPassword));
         QCOMPARE(db.query(QStringLiteral("SELECT password FROM users WHERE username = 'admin'")).scalar().toString(),
@@ -172,17 +152,17 @@ private slots:
         };
         const QString admin = QStringLiteral("SELECT password FROM users WHERE username = 'admin'");
 
-        const Run first = runProgram(binary(), args("--ensure-db"), {}, env);
+        const ProgramRun first = runTessella(args("--ensure-db"), env);
         QCOMPARE(first.code, 0);
         QVERIFY(first.out.contains(QStringLiteral("已创建数据库")));
         QCOMPARE(open()->query(admin).scalar().toString(), passwordDigest(QStringLiteral("pw")));
 
         env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("other"));
-        const Run second = runProgram(binary(), args("--ensure-db"), {}, env);
+        const ProgramRun second = runTessella(args("--ensure-db"), env);
         QCOMPARE(second.code, 0);
         QCOMPARE(second.out + second.err, QString());
         QCOMPARE(open()->query(admin).scalar().toString(), passwordDigest(QStringLiteral("pw")));
-        QVERIFY(runProgram(binary(), args("--init-db"), {}, env).code != 0);
+        QVERIFY(runTessella(args("--init-db"), env).code != 0);
     }
 
     void openingFailuresGiveTheEngineText()
@@ -220,12 +200,12 @@ private slots:
         QFETCH(QString, misread);
         QTemporaryDir home;
         writeIni(home.path(), QStringLiteral("[database]\npassword = %1\n").arg(key));
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QString file = home.filePath(QStringLiteral("data/ledgora.mdb"));
         QVERIFY(readWithKey(file, key).out.startsWith(QStringLiteral("1\n")));
         // neither plain sqlite3 nor a cut key reads it
-        const Run plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
+        const ProgramRun plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
         QVERIFY(plain.code != 0 || plain.err.contains(QStringLiteral("not a database")));
         QVERIFY(!readWithKey(file, misread).out.startsWith(QStringLiteral("1\n")));
         QVERIFY(!readWithKey(file, QString()).out.startsWith(QStringLiteral("1\n")));
@@ -235,7 +215,7 @@ private slots:
     {
         QTemporaryDir home;
         writeIni(home.path(), QStringLiteral("[database]\npassword=\n"));
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv());
         QVERIFY(r.code != 0);
         QVERIFY2(r.err.contains(QStringLiteral("数据库密码为空")), qPrintable(r.err));
         QVERIFY(!QFile::exists(home.filePath(QStringLiteral("data/ledgora.mdb"))));
@@ -246,7 +226,7 @@ private slots:
     void storeFilesAreTheOwnersAlone()
     {
         QTemporaryDir home;
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv());
         QCOMPARE(r.code, 0);
         const QString data = home.filePath(QStringLiteral("data"));
         const QString file = data + QStringLiteral("/ledgora.mdb");
@@ -265,7 +245,7 @@ private slots:
         // a store left readable by an older version is tightened when opened
         ::chmod(QFile::encodeName(data).constData(), 0755);
         ::chmod(QFile::encodeName(file).constData(), 0644);
-        const Run up = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, {}, cleanEnv());
+        const ProgramRun up = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, cleanEnv());
         QCOMPARE(up.code, 0);
         QCOMPARE(mode(data), 0700);
         QCOMPARE(mode(file), 0600);
@@ -274,12 +254,12 @@ private slots:
     void newerStoreIsRefusedAtUpgrade()
     {
         QTemporaryDir home;
-        QCOMPARE(runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, {}, cleanEnv()).code, 0);
+        QCOMPARE(runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv()).code, 0);
         {
             SqlCipherDb db(home.filePath(QStringLiteral("data/ledgora.mdb")), QString::fromLatin1(StoreConfig::DefaultPassword));
             db.exec(QStringLiteral("UPDATE schema_version SET version = version + 1"));
         }
-        const Run r = runProgram(binary(), {QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, {}, cleanEnv());
+        const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, cleanEnv());
         QVERIFY(r.code != 0);
         QVERIFY2(r.err.contains(QStringLiteral("较新版本")), qPrintable(r.err));
     }
@@ -294,17 +274,17 @@ private slots:
             db.exec(QStringLiteral("INSERT INTO merchandise VALUES (1001001, 'x', 2, 3, 4, 5, 1)"));
         }
         const QStringList args{QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")};
-        const Run first = runProgram(binary(), args, {}, cleanEnv());
+        const ProgramRun first = runTessella(args, cleanEnv());
         QCOMPARE(first.code, 0);
         QVERIFY(first.out.contains(QStringLiteral("added column merchandise.discount")));
-        const Run second = runProgram(binary(), args, {}, cleanEnv());
+        const ProgramRun second = runTessella(args, cleanEnv());
         QCOMPARE(second.code, 0);
         QVERIFY(!second.out.contains(QStringLiteral("added")));
         QVERIFY(!second.out.contains(QStringLiteral("created")));
 
         QProcessEnvironment env = cleanEnv();
         env.insert(QStringLiteral("TESSELLA_DB_PASSWORD"), QStringLiteral("wrong"));
-        const Run wrong = runProgram(binary(), args, {}, env);
+        const ProgramRun wrong = runTessella(args, env);
         QVERIFY(wrong.code != 0);
         QVERIFY(wrong.err.contains(QStringLiteral("file is encrypted or is not a database")));
     }

@@ -16,7 +16,7 @@ private slots:
         db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, discount, price) "
                                "VALUES (2612150001, 1, 1001001, 2, 1, 5)"));
         for (const char* name : {"ADOQuery_deaddate", "ADOQuery_alarm", "ADOQuery_saleinfo", "ADOQuery_balance",
-                                 "ADOQuery_newcome", "ADOQuery_sendmail", "ADOQuery_guider", "ADOQuery_grid",
+                                 "ADOQuery_newcome", "ADOQuery_guider", "ADOQuery_grid",
                                  "ADOTable_users"}) {
             Dataset& d = dm.dataset(QString::fromLatin1(name));
             d.open(db);

@@ -1,5 +1,6 @@
 // tessella-test: both-backends
 #include "goods/goodsrules.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include <QThread>
@@ -33,11 +34,6 @@ QList<int> range(int from, int to, int except = 0)
         if (k != except)
             out << k;
     return out;
-}
-
-int count(Db& db, const QString& table)
-{
-    return int(db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong());
 }
 
 Merchandise goods(qint64 grid = kGrid, qint64 merchant = 3)

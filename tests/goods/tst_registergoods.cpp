@@ -3,6 +3,7 @@
 #include "goods/goodsrules.h"
 #include "goods/tform_registergoods.h"
 #include "support/fakedialogs.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -43,11 +44,6 @@ void crowd(Db& db, int free)
         if (n != 1001000 + free)
             db.exec(QStringLiteral("INSERT INTO merchandise (id, \"name\") VALUES (?, 'x')"), {n});
     t.commit();
-}
-
-int count(Db& db, const QString& table)
-{
-    return int(db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong());
 }
 
 QStringList items(QComboBox* c)

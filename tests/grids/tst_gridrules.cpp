@@ -1,15 +1,9 @@
 // tessella-test: both-backends
 #include "grids/gridrules.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include <QElapsedTimer>
-
-namespace {
-int count(Db& db, const QString& table)
-{
-    return int(db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong());
-}
-}
 
 class TestGridRules : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // tessella-test: both-backends
 #include "grids/tform_initgrid.h"
 #include "support/fakedialogs.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -19,11 +20,6 @@ const QString kRead = QStringLiteral("请认真阅读说明,然后进行操作."
 const QString kWipe = QStringLiteral("执行操作之前,系统会将数据库中的所有数据清空,是否要继续？");
 const QString kWait = QStringLiteral("如果铺位数目较多,可能需要的时间比较长,请耐心等待!(请按yes开始操作)");
 const QString kDone = QStringLiteral("恭喜你,初始化操作完成,稍后请使用修改功能填充数据!");
-
-int count(Db& db, const QString& table)
-{
-    return int(db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong());
-}
 
 // A store with one row in each table the layout replaces.
 void fillBusinessTables(Db& db)

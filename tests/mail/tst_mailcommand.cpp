@@ -1,11 +1,11 @@
 #include "data/inifile.h"
 #include "data/programfolder.h"
 #include "data/storeconfig.h"
+#include "support/programrun.h"
 #include "support/smtptestserver.h"
 #include "support/testenv.h"
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 // tessella --send-daily-mail as cron runs it: no windows, the password from a file.
@@ -15,22 +15,13 @@ class TestMailCommand : public QObject {
     QTemporaryDir m_home;
     QString m_passwordFile;
 
-    struct Run {
-        int code = -1;
-        QString out, err;
-    };
-    Run run(const QStringList& args, const QString& passwordFile = {})
+    ProgramRun run(const QStringList& args, const QString& passwordFile = {})
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("TESSELLA_DB_BACKEND"));
         env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as under cron
         env.insert(QStringLiteral("TESSELLA_MAIL_PASSWORD_FILE"), passwordFile.isEmpty() ? m_passwordFile : passwordFile);
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("TESSELLA_BINARY"), QStringList{QStringLiteral("--home"), m_home.path()} + args);
-        if (!p.waitForFinished(120000))
-            p.kill();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return runTessella(QStringList{QStringLiteral("--home"), m_home.path()} + args, env);
     }
 
     void useServer(const SmtpTestServer& s)
@@ -56,9 +47,7 @@ private slots:
     void initTestCase()
     {
         m_passwordFile = m_home.filePath(QStringLiteral("../mailpw-") + QFileInfo(m_home.path()).fileName());
-        QProcess p;
-        p.start(qEnvironmentVariable("TESSELLA_BINARY"), {QStringLiteral("--home"), m_home.path(), QStringLiteral("--init-db")});
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QVERIFY(runTessella({QStringLiteral("--home"), m_home.path(), QStringLiteral("--init-db")}).code == 0);
         ProgramFolder::set(m_home.path());
         auto db = openStore(StoreConfig::load());
         db->exec(QStringLiteral("INSERT INTO client (id, \"name\", email) VALUES (1, '张三', 'zhang@example.com'), "
@@ -77,7 +66,7 @@ private slots:
         useServer(server);
         setPasswordFile(QFile::ReadOwner | QFile::WriteOwner);
 
-        Run r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")});
+        ProgramRun r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("给张三发送邮件成功!")), qPrintable(r.out + r.err));
         QCOMPARE(server.messages().size(), 2);
@@ -111,7 +100,7 @@ private slots:
         QVERIFY(QFile::link(inside, link));
         const QString dotted = m_home.filePath(QStringLiteral("../") + QFileInfo(m_home.path()).fileName() + QStringLiteral("/private/mailpw"));
         for (const QString& named : {inside, dotted, link}) {
-            const Run r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")}, named);
+            const ProgramRun r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")}, named);
             QCOMPARE(r.code, 2);
             QVERIFY2(r.err.contains(QStringLiteral("程序文件夹")), qPrintable(r.err));
         }
@@ -124,7 +113,7 @@ private slots:
         QVERIFY(server.ready());
         useServer(server);
         setPasswordFile(QFile::ReadOwner | QFile::WriteOwner);
-        const Run r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")});
+        const ProgramRun r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("李四")) && r.err.contains(QLatin1String("550")), qPrintable(r.err));
         QCOMPARE(server.messages().size(), 1);

@@ -2,6 +2,7 @@
 #include "merchants/hirerules.h"
 #include "merchants/tform_hire.h"
 #include "support/fakedialogs.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -27,11 +28,6 @@ void fill(Db& db)
     db.exec(QStringLiteral("INSERT INTO grid (id, \"where\", price, state, standard) VALUES"
                            " (1001, 1, 300, '未租', ''), (1002, 1, 250.5, '未租', ''),"
                            " (1003, 1, 300, '已租', ''), (2001, 2, 100, '未租', '')"));
-}
-
-int count(Db& db, const QString& table)
-{
-    return int(db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong());
 }
 
 QStringList items(QComboBox* c)

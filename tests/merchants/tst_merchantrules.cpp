@@ -2,6 +2,7 @@
 #include "merchants/hirerules.h"
 #include "merchants/merchantrules.h"
 #include "support/leasefixture.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include <QThread>
@@ -16,11 +17,6 @@ void addMerchant(Db& db, qint64 id, const QString& name = QStringLiteral("m"))
 void addGrid(Db& db, int id, const QString& state = QStringLiteral("未租"))
 {
     db.exec(QStringLiteral("INSERT INTO grid (id, \"where\", price, state, standard) VALUES (?, ?, 300, ?, '')"), {id, id / 1000, state});
-}
-
-int count(Db& db, const QString& table)
-{
-    return int(db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong());
 }
 
 // Leases without their merchant.

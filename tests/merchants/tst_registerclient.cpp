@@ -2,6 +2,7 @@
 #include "merchants/merchantrules.h"
 #include "merchants/tform_registerclient.h"
 #include "support/fakedialogs.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -33,11 +34,6 @@ public:
 void addMerchant(Db& db, qint64 id)
 {
     db.exec(QStringLiteral("INSERT INTO client (id, \"name\") VALUES (?, 'm')"), {id});
-}
-
-int count(Db& db)
-{
-    return int(db.query(QStringLiteral("SELECT count(*) FROM client")).scalar().toLongLong());
 }
 
 struct Window {
@@ -164,7 +160,7 @@ private slots:
         VERIFY_DIALOGS(fake);
         if (!focus.isEmpty())
             QCOMPARE(w.form.focusWidget(), w.e(focus.constData()));
-        QCOMPARE(count(store.db()), 0);
+        QCOMPARE(count(store.db(), QStringLiteral("client")), 0);
         QCOMPARE(w.e("Edit2")->text(), name);
     }
 
@@ -214,7 +210,7 @@ private slots:
         VERIFY_DIALOGS(fake);
         if (!refusal.isEmpty()) {
             QCOMPARE(w.form.focusWidget(), w.e(box.constData()));
-            QCOMPARE(count(db), 0);
+            QCOMPARE(count(db, QStringLiteral("client")), 0);
             return;
         }
         const QString stored = db.query(QStringLiteral("SELECT %1 FROM client").arg(Db::quoted(column))).scalar().toString();
@@ -288,7 +284,7 @@ private slots:
         fake.expect(K::Warning, kTaken);
         w.ok->click();
         VERIFY_DIALOGS(fake);
-        QCOMPARE(count(db), 1);
+        QCOMPARE(count(db, QStringLiteral("client")), 1);
         QCOMPARE(db.query(QStringLiteral("SELECT \"name\" FROM client")).scalar().toString(), QStringLiteral("甲"));
         QCOMPARE(w.e("Edit1")->text(), QStringLiteral("00002"));
         QCOMPARE(w.e("Edit2")->text(), QStringLiteral("乙"));

@@ -2,12 +2,12 @@
 #include "data/programfolder.h"
 #include "data/storeconfig.h"
 #include "support/pdffolderoutput.h"
+#include "support/programrun.h"
 #include "support/smtptestserver.h"
 #include "support/statementfixture.h"
 #include "support/testenv.h"
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QTemporaryDir>
 
 // tessella --statement as cron runs it: no display, the password from a file.
@@ -17,24 +17,15 @@ class TestStatementCommand : public QObject {
     QTemporaryDir m_home;
     QString m_passwordFile;
 
-    struct Run {
-        int code = -1;
-        QString out, err;
-    };
-    Run run(const QStringList& args)
+    ProgramRun run(const QStringList& args)
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"TESSELLA_DB_BACKEND", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QLatin1String(name));
         env.insert(QStringLiteral("TESSELLA_MAIL_PASSWORD_FILE"), m_passwordFile);
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("TESSELLA_BINARY"), QStringList{QStringLiteral("--home"), m_home.path()} + args);
-        if (!p.waitForFinished(120000))
-            p.kill();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return runTessella(QStringList{QStringLiteral("--home"), m_home.path()} + args, env);
     }
-    Run statement(const QString& merchant, const QString& from, const QString& to, const QStringList& output)
+    ProgramRun statement(const QString& merchant, const QString& from, const QString& to, const QStringList& output)
     {
         return run(QStringList{QStringLiteral("--statement"), merchant, QStringLiteral("--from"), from,
                                QStringLiteral("--to"), to}
@@ -60,9 +51,7 @@ private slots:
     void initTestCase()
     {
         m_passwordFile = m_home.filePath(QStringLiteral("../stmtpw-") + QFileInfo(m_home.path()).fileName());
-        QProcess p;
-        p.start(qEnvironmentVariable("TESSELLA_BINARY"), {QStringLiteral("--home"), m_home.path(), QStringLiteral("--init-db")});
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QVERIFY(runTessella({QStringLiteral("--home"), m_home.path(), QStringLiteral("--init-db")}).code == 0);
         ProgramFolder::set(m_home.path());
         auto db = openStore(StoreConfig::load());
         StatementFixture::history(*db);
@@ -72,8 +61,8 @@ private slots:
     void pdfWithoutDisplay()
     {
         const QString pdf = m_home.filePath(QStringLiteral("s.pdf"));
-        const Run r = statement(QStringLiteral("张三"), QStringLiteral("2026-01-30"), QStringLiteral("2026-02-03"),
-                                {QStringLiteral("--pdf"), pdf});
+        const ProgramRun r = statement(QStringLiteral("张三"), QStringLiteral("2026-01-30"), QStringLiteral("2026-02-03"),
+                                       {QStringLiteral("--pdf"), pdf});
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         const QString text = PdfText::text(pdf);
         QVERIFY2(text.contains(QStringLiteral("张三")) && text.contains(QStringLiteral("2026-01-30"))
@@ -99,7 +88,7 @@ private slots:
     void cannotStart()
     {
         QFETCH(QStringList, args);
-        const Run r = statement(args[0], args[1], args[2], args.mid(3));
+        const ProgramRun r = statement(args[0], args[1], args[2], args.mid(3));
         QCOMPARE(r.code, 2);
         QVERIFY(!r.err.isEmpty());
     }
@@ -109,8 +98,8 @@ private slots:
         SmtpTestServer server(QStringLiteral("starttls"));
         QVERIFY(server.ready());
         useServer(server);
-        Run r = statement(QStringLiteral("3"), QStringLiteral("2026-02-01"), QStringLiteral("2026-02-03"),
-                          {QStringLiteral("--mail")});
+        ProgramRun r = statement(QStringLiteral("3"), QStringLiteral("2026-02-01"), QStringLiteral("2026-02-03"),
+                                 {QStringLiteral("--mail")});
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         QCOMPARE(server.messages().size(), 1);
         const QJsonObject a = server.messages().first().value(QStringLiteral("attachments")).toArray().first().toObject();

@@ -2,6 +2,7 @@
 #include "cashier/salerules.h"
 #include "data/identifiers.h"
 #include "mail/message.h"
+#include "mail/mailjob.h"
 #include "merchants/statementmail.h"
 #include "merchants/statementprint.h"
 #include "support/pdffolderoutput.h"
@@ -148,7 +149,7 @@ private slots:
         const Statement::Sheet s = *Statement::load(db, 7, kJan30, kFeb3);
         const MailOutcome o = Statement::mail(s, "%PDF", jobFor(server));
         QCOMPARE(int(o.kind), int(MailOutcome::NoAddress));
-        QCOMPARE(Statement::outcomeText(o), QStringLiteral("李四没有留下邮箱地址,请索取！"));
+        QCOMPARE(outcomeText(o), QStringLiteral("李四没有留下邮箱地址,请索取！"));
         QCOMPARE(server.messages().size(), 0);
     }
 };

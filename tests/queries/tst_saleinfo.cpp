@@ -7,6 +7,7 @@
 #include "queries/tform_saleinfo.h"
 #include "support/fakedialogs.h"
 #include "support/pdffolderoutput.h"
+#include "support/tablecount.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
 #include "support/widgets.h"
@@ -46,11 +47,6 @@ void sell(Db& db)
     addLine(db, 2409150001, 2, 2001001, 3, 0.85, 19.99);
     addLine(db, 2409300001, 1, 1001001, -1, 1, 15.0);      // a return, posted 23:59
     addLine(db, 2410010001, 1, 1001002, 5, 0.9, 3.456);
-}
-
-int count(Db& db, const QString& table)
-{
-    return int(db.query(QStringLiteral("SELECT count(*) FROM ") + table).scalar().toLongLong());
 }
 
 // The totals the test computes from the stored lines, each line to the cent.

@@ -1,4 +1,5 @@
 #include "support/releasesite.h"
+#include "support/programrun.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@ ReleaseSite::ReleaseSite()
     QDir(m_dir.path()).mkpath(QStringLiteral("program"));
     run(QStringLiteral("openssl"), {"genpkey", "-algorithm", "ed25519", "-out", m_dir.filePath("key.pem")});
     run(QStringLiteral("openssl"), {"genpkey", "-algorithm", "ed25519", "-out", m_dir.filePath("other.pem")});
-    QFile built(qEnvironmentVariable("TESSELLA_BINARY"));
+    QFile built(tessellaBinary());
     if (!built.open(QIODevice::ReadOnly))
         throw std::runtime_error("TESSELLA_BINARY is not readable");
     m_programBytes = built.readAll();
