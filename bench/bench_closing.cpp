@@ -139,7 +139,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
         "embedded engine (SQLCipher)");
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_closing"), "bash bench/run.sh closing"))
+    if (auto server = freshBenchServerStore(QStringLiteral("bench_closing"), "bench/run.sh closing"))
         run(std::move(server), "server (PostgreSQL)");
     return 0;
 }

@@ -35,3 +35,10 @@ std::unique_ptr<Db> connectBenchServer(const QString& database)
 {
     return std::make_unique<PostgresDb>(serverSettings(database));
 }
+
+std::unique_ptr<Db> readOnlyBenchServer(const QString& database)
+{
+    PgSettings s = serverSettings(database);
+    s.readOnly = true;
+    return std::make_unique<PostgresDb>(s);
+}

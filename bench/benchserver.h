@@ -10,3 +10,5 @@
 std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* script);
 // Another connection to that database of the server (a second terminal).
 std::unique_ptr<Db> connectBenchServer(const QString& database);
+// A connection to it that can only read.
+std::unique_ptr<Db> readOnlyBenchServer(const QString& database);

@@ -16,7 +16,7 @@ CREATE TABLE merchandise (id integer NOT NULL, "name" varchar(30), "type" varcha
 
 CREATE TABLE list (list_id bigint NOT NULL, order_id integer NOT NULL, merchandise_id integer, amount double precision, discount double precision, "date" timestamp, "operator" varchar(20), guider_id varchar(10), price double precision);
 
-CREATE TABLE log ("用户名" varchar(20), "登录时间" timestamp, "退出时间" timestamp);
+CREATE TABLE log ("用户名" varchar(20), "登录时间" timestamp, "退出时间" timestamp, "地址" varchar(46));
 
 CREATE TABLE tempsale (order_id integer, id integer, "name" varchar(30), "unit" varchar(10), price numeric(19,4), amount double precision, discount double precision, xj numeric(19,4));
 
@@ -43,3 +43,7 @@ CREATE TABLE payment (list_id bigint NOT NULL, method varchar(20) NOT NULL, amou
 -- payments that come meanwhile open the next one. The closing keeps its
 -- figures in cents, the cash counted and the difference.
 CREATE TABLE shift (id bigint NOT NULL, terminal varchar(40) NOT NULL, "operator" varchar(20) NOT NULL, opened timestamp NOT NULL, float_cents bigint NOT NULL, cut timestamp, closed timestamp, tickets bigint, sold_cents bigint, returned_cents bigint, expected_cents bigint, counted_cents bigint, difference_cents bigint);
+
+-- A merchant's password for the web pages where he looks up his own sales:
+-- only its Argon2id hash, with the moment it was set.
+CREATE TABLE web_password (client_id integer PRIMARY KEY, hash varchar(128) NOT NULL, made timestamp NOT NULL);

@@ -212,7 +212,7 @@ QByteArray posixOffset()
 
 } // namespace
 
-PostgresDb::PostgresDb(const PgSettings& s)
+PostgresDb::PostgresDb(const PgSettings& s) : m_readOnly(s.readOnly)
 {
     const QByteArray port = QByteArray::number(s.port);
     const QByteArray host = s.host.toUtf8(), db = s.database.toUtf8(), user = s.user.toUtf8(),
@@ -241,6 +241,8 @@ void PostgresDb::setUpSession()
 {
     execRaw(QStringLiteral("SET client_min_messages TO warning"));
     execRaw(QStringLiteral("SET datestyle TO ISO, YMD"));
+    if (m_readOnly)
+        execRaw(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     const auto setZone = [this](const QByteArray& z) {
         const char* values[] = {z.constData()};

@@ -11,6 +11,9 @@ struct PgSettings {
     QString database;
     QString user;
     QString password;
+    // The server refuses every write of the connection (a reader that must
+    // never change the store).
+    bool readOnly = false;
 };
 
 // The server store: PostgreSQL through libpq, for shops with several terminals.
@@ -50,6 +53,7 @@ protected:
 
 private:
     void setUpSession();
+    bool m_readOnly = false;
     bool reconnect();
     // Sends one statement and hands its rows to sink; false when the connection
     // was lost before any row arrived (the statement may be sent again).

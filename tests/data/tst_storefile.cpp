@@ -62,7 +62,7 @@ private slots:
                                             QStringLiteral("PRAGMA key='%1';\nSELECT count(*) FROM sqlite_master WHERE type='table';\n"
                                                            "SELECT password FROM users WHERE username='admin';\n")
                                                 .arg(QString::fromLatin1(StoreConfig::DefaultPassword)));
-        QVERIFY2(keyed.out.contains(QStringLiteral("18\n")), qPrintable(keyed.out + keyed.err)); // with schema_version
+        QVERIFY2(keyed.out.contains(QStringLiteral("19\n")), qPrintable(keyed.out + keyed.err)); // with schema_version
         QVERIFY(keyed.out.contains(passwordDigest(QStringLiteral("密码"))));
 
         // it refuses to overwrite the store
