@@ -1,5 +1,6 @@
 #include "merchants/tform_updateclient.h"
 #include "data/identifiers.h"
+#include "data/session.h"
 #include "data/tform_dm.h"
 #include "merchants/merchantboxes.h"
 #include "merchants/merchantrules.h"
