@@ -1,7 +1,7 @@
-#include <QSaveFile>
 #include "widgets.h"
 #include "testenv.h"
 #include <QAccessible>
+#include <QSaveFile>
 #include <QLineEdit>
 
 void W::type(QWidget* w, const QString& text)
