@@ -1,9 +1,9 @@
 // The sales query over a million sale lines, on both engines. Against the
 // engine's own work on the same rows it measures
-//   - "查   询" matching every line: the statement run into the shown
-//     dataset and both totals computed, against a bare SELECT stepped through;
-//   - opening: the snapshot rebuilt, listed and totalled, against the
-//     snapshot statement alone plus that bare SELECT;
+//   - opening: every line read into the shown dataset the way the window
+//     reads it (the first rows, then slices) and both totals computed,
+//     against the listing statement stepped through bare;
+//   - "查   询" matching every line, the same way, against its bare stepping;
 //   - a title-click sort, against the engine's ORDER BY of that column;
 //   - the memory the result holds, against the bytes of its values.
 // Targets 1.5x, 1.5x, 1.5x and 2x; a miss fails the run.
@@ -55,20 +55,22 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     bool ok = true;
     QElapsedTimer t;
 
-    // Opening: snapshot, listing, totals.
+    // Opening: the lines up to the last ticket, listed and totalled.
     Dataset& d = dm.dataset(QStringLiteral("ADOQuery_saleinfo"));
-    const QString listing = QStringLiteral("SELECT * FROM %1 ORDER BY \"销售单编号\"").arg(SaleQuery::table());
+    const QVariantList last{SaleQuery::lastTicket(db)};
+    const QString listing = SaleQuery::base(db) + QStringLiteral(" WHERE ") + SaleQuery::upToTicket()
+        + QStringLiteral(" ORDER BY \"销售单编号\"");
+    const auto readAll = [&](const QString& sql, const QVariantList& params) {
+        d.openFirst(db, sql, params, 200);
+        while (d.loadMore(2000)) {
+        }
+    };
     t.start();
-    SaleQuery::rebuild(db);
-    d.setSql(listing);
-    d.open(db);
+    readAll(listing, last);
     SaleQuery::Totals totals = SaleQuery::totals(d.rows());
     const qint64 openMs = t.elapsed();
-    t.restart();
-    SaleQuery::rebuild(db); // the snapshot statement, as the engine runs it
-    const qint64 snapshotMs = t.elapsed();
-    const Bare listed = bare(db, listing);
-    ok &= check("opening", double(openMs), double(snapshotMs + listed.ms), 1.5);
+    const Bare listed = bare(db, listing, last);
+    ok &= check("opening", double(openMs), double(listed.ms), 1.5);
 
     // "查   询" with a condition every line meets.
     QString error;
@@ -76,15 +78,16 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
                                    {{QStringLiteral("销售单编号"), QStringLiteral("销售单编号"), Cond::Kind::Number},
                                     QStringLiteral(">"), QStringLiteral("0"), {}},
                                    &error);
-    const QString query = QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY \"销售单编号\" ASC").arg(SaleQuery::table(), where->sql);
+    const QString query = QStringLiteral("%1 WHERE %2 AND %3 ORDER BY \"销售单编号\" ASC")
+                              .arg(SaleQuery::base(db), SaleQuery::upToTicket(), where->sql);
+    const QVariantList params = last + where->params;
     t.restart();
-    d.setSql(query, where->params);
-    d.open(db);
+    readAll(query, params);
     const qint64 loadMs = t.elapsed();
     totals = SaleQuery::totals(d.rows());
     const qint64 queryMs = t.elapsed();
     std::printf("  (load %lld ms, totals %lld ms)\n", static_cast<long long>(loadMs), static_cast<long long>(queryMs - loadMs));
-    const Bare queried = bare(db, query, where->params);
+    const Bare queried = bare(db, query, params);
     ok &= check("query matching every line", double(queryMs), double(queried.ms), 1.5);
     std::printf("  %lld rows, quantity %s, amount %s\n", static_cast<long long>(d.rowCount()),
                 qPrintable(totals.quantity.text()), qPrintable(totals.amount.text()));
@@ -94,7 +97,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     t.restart();
     d.sort(column, Qt::AscendingOrder);
     const qint64 sortMs = t.elapsed();
-    const Bare ordered = bare(db, QStringLiteral("SELECT * FROM %1 ORDER BY \"商品名称\"").arg(SaleQuery::table()));
+    const Bare ordered = bare(db, SaleQuery::base(db) + QStringLiteral(" ORDER BY \"商品名称\""));
     ok &= check("title-click sort", double(sortMs), double(ordered.ms), 1.5);
 
     const double mib = 1048576.0;

@@ -61,6 +61,9 @@ template <class Run>
 int benchBothEngines(int& argc, char** argv, const char* name, const char* script, Run run)
 {
     pinLocalTimeZone();
+    // TESSELLA_DB_CACHE_MB measures another page cache than the default.
+    if (const int mib = qEnvironmentVariableIntValue("TESSELLA_DB_CACHE_MB"); mib > 0)
+        SqlCipherDb::setCacheMiB(mib);
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;

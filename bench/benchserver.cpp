@@ -2,8 +2,7 @@
 #include "data/postgresdb.h"
 #include <cstdio>
 
-namespace {
-PgSettings serverSettings(const QString& database)
+PgSettings benchServerSettings(const QString& database)
 {
     PgSettings s;
     s.host = qEnvironmentVariable("TESSELLA_BENCH_PG_HOST");
@@ -12,7 +11,6 @@ PgSettings serverSettings(const QString& database)
     s.database = database;
     return s;
 }
-} // namespace
 
 std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* script)
 {
@@ -20,7 +18,7 @@ std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* s
         std::printf("server (PostgreSQL): skipped, TESSELLA_BENCH_PG_HOST is not set (%s sets it)\n", script);
         return nullptr;
     }
-    PgSettings s = serverSettings(QStringLiteral("postgres"));
+    PgSettings s = benchServerSettings(QStringLiteral("postgres"));
     {
         // The name is one of the benchmarks' own, never outside input.
         PostgresDb admin(s);
@@ -33,7 +31,7 @@ std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* s
 
 std::unique_ptr<Db> connectBenchServer(const QString& database)
 {
-    return std::make_unique<PostgresDb>(serverSettings(database));
+    return std::make_unique<PostgresDb>(benchServerSettings(database));
 }
 
 std::unique_ptr<Db> readOnlyBenchServer(const QString& database)

@@ -8,6 +8,9 @@
 // (an older one is dropped), or nullptr with a line printed when no server
 // is named.
 std::unique_ptr<Db> freshBenchServerStore(const QString& database, const char* script);
+// The settings of that database of the server.
+struct PgSettings;
+PgSettings benchServerSettings(const QString& database);
 // Another connection to that database of the server (a second terminal).
 std::unique_ptr<Db> connectBenchServer(const QString& database);
 // A connection to it that can only read.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs one benchmark on both engines: the embedded store and a
-# throwaway PostgreSQL server.
+# Builds one benchmark in Release (build-bench/) and runs it on both engines:
+# the embedded store and a throwaway PostgreSQL server.
 # Usage: bash bench/run.sh NAME [args]  (NAME of bench/bench_NAME.cpp, e.g.
-# bigresult, posting, salesquery, dailymail, overview, statement; args go to
-# the benchmark, usually its row or ticket count)
+# bigresult, posting, salesquery, saleswindow, dailymail, overview, statement,
+# backup, startup; args go to the benchmark, usually its row or ticket count)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 1 ] || [ ! -f "bench/bench_$1.cpp" ]; then
@@ -14,6 +14,9 @@ fi
 name=$1
 shift
 bash scripts/setup.sh postgresql
-bash scripts/build.sh "bench_$name"
+# Paths relative to the checkout let ccache reuse objects between clones.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j "$(nproc)" --target "bench_$name" >/dev/null
 source scripts/throwaway-pg.sh
-TESSELLA_BENCH_PG_HOST="$pgdir" TESSELLA_BENCH_PG_PORT="$port" "./build/bench/bench_$name" "$@"
+TESSELLA_BENCH_PG_HOST="$pgdir" TESSELLA_BENCH_PG_PORT="$port" "./build-bench/bench/bench_$name" "$@"

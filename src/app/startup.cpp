@@ -12,6 +12,7 @@
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <functional>
 #include <memory>
 
 void applyShopLook(QApplication& app)
@@ -26,6 +27,32 @@ void applyShopLook(QApplication& app)
         QApplication::installTranslator(qt);
 }
 
+namespace {
+
+// Runs `then` once, just after `window` was first painted: work the user
+// need not wait for to see the window.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then) : QObject(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), m_then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
 int startWindows(QApplication& app, const QString& note)
 {
     applyShopLook(app);
@@ -35,25 +62,39 @@ int startWindows(QApplication& app, const QString& note)
 
     auto login = std::make_unique<TForm_login>();
     auto splash = std::make_unique<TForm_splash>();
-    // The main window is made before the data module and does not touch the store.
-    auto main = std::make_unique<TForm_main>();
+    // The login window lists the users of the store.
     auto dm = std::make_unique<TForm_DM>();
     if (!dm->openError().isEmpty())
         Dialogs::get().engineError(dm->openError());
-    auto printerSetting = std::make_unique<TForm_printersetting>();
-    auto about = std::make_unique<TForm_about>();
-    auto sale = std::make_unique<TForm_sale>();
 
-    login->setMainWindow(main.get());
+    // The main window and the windows it opens are built once the login
+    // window is on the screen, while the user types (or at the login, if
+    // that comes first).
+    std::unique_ptr<TForm_main> main;
+    std::unique_ptr<TForm_printersetting> printerSetting;
+    std::unique_ptr<TForm_about> about;
+    std::unique_ptr<TForm_sale> sale;
+    const auto mainWindow = [&]() -> TForm_main* {
+        if (main)
+            return main.get();
+        main = std::make_unique<TForm_main>();
+        printerSetting = std::make_unique<TForm_printersetting>();
+        about = std::make_unique<TForm_about>();
+        sale = std::make_unique<TForm_sale>();
+        main->setLoginWindow(login.get());
+        main->setAboutWindow(about.get());
+        main->setSaleWindow(sale.get());
+        main->setPrinterSettingWindow(printerSetting.get());
+        QObject::connect(main.get(), &TForm_main::endProgram, &app, &QApplication::quit, Qt::QueuedConnection);
+        login->setMainWindow(main.get());
+        return main.get();
+    };
     login->setSplash(splash.get());
-    main->setLoginWindow(login.get());
-    main->setAboutWindow(about.get());
-    main->setSaleWindow(sale.get());
-    main->setPrinterSettingWindow(printerSetting.get());
+    login->setMainWindowMaker(mainWindow);
     QObject::connect(login.get(), &TForm_login::endProgram, &app, &QApplication::quit, Qt::QueuedConnection);
-    QObject::connect(main.get(), &TForm_main::endProgram, &app, &QApplication::quit, Qt::QueuedConnection);
 
     login->show();
+    new AfterFirstPaint(login.get(), [&mainWindow] { mainWindow(); });
     if (!note.isEmpty())
         QTimer::singleShot(0, login.get(), [note] { Dialogs::get().notice(QStringLiteral("系统提示"), note); });
     return app.exec();

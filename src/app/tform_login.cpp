@@ -115,6 +115,8 @@ void TForm_login::BitBtn_OKClick()
     s.loginTime = nowToSecond();
 
     hide();
+    if (!m_main && m_makeMain)
+        m_main = m_makeMain();
     if (m_main)
         m_main->startSession();
     ComboBox1->setEditText(QStringLiteral("  请选择用户名"));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -14,6 +15,9 @@ public:
     explicit TForm_login(QWidget* parent = nullptr);
 
     void setMainWindow(TForm_main* main) { m_main = main; }
+    // Makes the main window when a login comes before it was set (the
+    // start-up builds it while the user types).
+    void setMainWindowMaker(std::function<TForm_main*()> make) { m_makeMain = std::move(make); }
     // The splash shown when the window is activated after start or a logout;
     // without one (tests) nothing is shown.
     void setSplash(QDialog* splash) { m_splash = splash; }
@@ -40,6 +44,7 @@ private:
     QPushButton* BitBtn_OK;
     QPushButton* BitBtn_cancle;
     TForm_main* m_main = nullptr;
+    std::function<TForm_main*()> m_makeMain;
     QDialog* m_splash = nullptr;
     bool m_splashDue = true;
     bool m_ending = false;

@@ -2,6 +2,67 @@
 #include <algorithm>
 #include <numeric>
 
+struct Dataset::Load {
+    std::unique_ptr<RowCursor> cursor;
+    ResultBuilder rows;
+};
+
+Dataset::Dataset(QString name, QString sql) : m_name(std::move(name)), m_sql(std::move(sql)) {}
+
+Dataset::~Dataset() = default;
+
+const ResultSet& Dataset::rows() const { return m_load ? m_load->rows.rows() : m_rows; }
+
+void Dataset::close()
+{
+    m_load.reset();
+    m_rows = ResultSet();
+    m_order.clear();
+    m_open = false;
+}
+
+void Dataset::openFirst(Db& db, const QString& sql, const QVariantList& params, int firstRows)
+{
+    auto load = std::make_unique<Load>();
+    load->cursor = db.openCursor(sql, params);
+    const bool more = load->cursor->fetch(load->rows, firstRows);
+    m_sql = sql;
+    m_params = params;
+    m_order.clear();
+    m_open = true;
+    if (more) {
+        m_rows = ResultSet();
+        m_load = std::move(load);
+    } else {
+        m_load.reset();
+        m_rows = load->rows.take();
+    }
+}
+
+bool Dataset::loadMore(int maxRows)
+{
+    if (!m_load)
+        return false;
+    bool more = false;
+    try {
+        more = m_load->cursor->fetch(m_load->rows, maxRows);
+    } catch (const DbError&) {
+        stopLoading();
+        throw;
+    }
+    if (!more)
+        stopLoading();
+    return more;
+}
+
+void Dataset::stopLoading()
+{
+    if (!m_load)
+        return;
+    m_rows = m_load->rows.take();
+    m_load.reset();
+}
+
 void Dataset::setSql(const QString& sql, const QVariantList& params)
 {
     m_sql = sql;
@@ -11,6 +72,7 @@ void Dataset::setSql(const QString& sql, const QVariantList& params)
 
 void Dataset::open(Db& db)
 {
+    m_load.reset();
     m_rows = db.query(m_sql, m_params);
     m_order.clear();
     m_open = true;
@@ -18,6 +80,7 @@ void Dataset::open(Db& db)
 
 void Dataset::setResult(ResultSet rows)
 {
+    m_load.reset();
     m_rows = std::move(rows);
     m_order.clear();
     m_open = true;
@@ -25,6 +88,8 @@ void Dataset::setResult(ResultSet rows)
 
 void Dataset::sort(int column, Qt::SortOrder order)
 {
+    while (loadMore(10000)) {
+    }
     if (column >= 0 && column < m_rows.columnCount())
         m_order = sortedRows(m_rows, column, order);
 }
@@ -33,7 +98,7 @@ std::vector<int> Dataset::orderedRows() const
 {
     if (!m_order.empty())
         return m_order;
-    std::vector<int> idx(size_t(m_rows.rowCount()));
+    std::vector<int> idx(static_cast<size_t>(rowCount()));
     std::iota(idx.begin(), idx.end(), 0);
     return idx;
 }

@@ -50,6 +50,13 @@ ResultSet Db::query(const QString& sql, const QVariantList& params)
 
 void Db::forEachRow(const QString& sql, const QVariantList& params, RowSink& sink) { guarded(sql, params, &sink); }
 
+std::unique_ptr<RowCursor> Db::openCursor(const QString& sql, const QVariantList& params)
+{
+    if (m_broken)
+        throw DbError(QStringLiteral("数据库已中止当前事务, 其中的改动均未保存"), DbError::Kind::TransactionFailed);
+    return cursor(sql, params);
+}
+
 namespace {
 QString savepoint(size_t depth) { return QStringLiteral("tessella_sp%1").arg(depth); }
 }
@@ -190,6 +197,12 @@ QString Db::truncInt(const QString& expr) const
     if (engine() == Engine::Postgres)
         return QStringLiteral("CAST(trunc(%1) AS bigint)").arg(expr);
     return QStringLiteral("CAST(%1 AS INTEGER)").arg(expr);
+}
+
+QString Db::computedOnce() const
+{
+    // Neither engine folds a sub-select with an OFFSET into its outer statement.
+    return engine() == Engine::Postgres ? QStringLiteral(" OFFSET 0") : QStringLiteral(" LIMIT -1 OFFSET 0");
 }
 
 QString Db::quoted(const QString& name)

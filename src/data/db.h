@@ -7,6 +7,19 @@
 
 enum class Engine { SqlCipher, Postgres };
 
+// A statement whose rows are handed over a batch at a time as the engine
+// steps them, so a window shows the first rows of a large result while the
+// rest is still being read; nothing but the sink keeps a row. It must end
+// before its connection. Other statements may run on the connection
+// meanwhile; on the server they stop it first (its next fetch throws).
+class RowCursor {
+public:
+    virtual ~RowCursor() = default; // an unfinished statement is stopped
+    // Hands up to maxRows further rows to sink (start() before the first);
+    // false once the statement has no more. Throws DbError.
+    virtual bool fetch(RowSink& sink, int maxRows) = 0;
+};
+
 // A piece of SQL with the values bound to its placeholders, in order.
 struct BoundSql {
     QString sql;
@@ -27,6 +40,8 @@ public:
     ResultSet query(const QString& sql, const QVariantList& params = {});
     // Hands the rows to sink as the engine steps them; nothing is kept.
     void forEachRow(const QString& sql, const QVariantList& params, RowSink& sink);
+    // Starts the statement for reading a batch at a time. Throws DbError.
+    std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params = {});
     // Rows changed by the last INSERT, UPDATE or DELETE run through exec().
     virtual qint64 changedRows() const = 0;
 
@@ -55,6 +70,10 @@ public:
     QString today() const;                                         // today's date
     QString daysBetween(const QString& later, const QString& earlier) const; // whole days
     QString truncInt(const QString& expr) const;                   // truncation toward zero
+    // Ends a sub-select whose computed columns the outer statement uses
+    // several times: the engine then computes each once a row instead of
+    // folding the sub-select into the outer statement and each use with it.
+    QString computedOnce() const;
     static QString quoted(const QString& name);                    // "name"
     // A column of the program's schema, quoted as the engine stores its name
     // (the server folds unquoted names to lower case: "IDcard" is idcard).
@@ -78,6 +97,7 @@ public:
 protected:
     // Runs one statement; its rows go to sink when one is given.
     virtual void run(const QString& sql, const QVariantList& params, RowSink* sink) = 0;
+    virtual std::unique_ptr<RowCursor> cursor(const QString& sql, const QVariantList& params) = 0;
     // Runs a statement of the program's own without values (BEGIN, SAVEPOINT ...).
     virtual void execRaw(const QString& sql) = 0;
     virtual void commitRaw() { execRaw(QStringLiteral("COMMIT")); }

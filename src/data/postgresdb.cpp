@@ -234,6 +234,7 @@ PostgresDb::PostgresDb(const PgSettings& s) : m_readOnly(s.readOnly)
 
 PostgresDb::~PostgresDb()
 {
+    stopCursor();
     PQfinish(m_conn);
 }
 
@@ -351,6 +352,7 @@ bool PostgresDb::engineInTransaction()
 
 void PostgresDb::execRaw(const QString& sql)
 {
+    stopCursor();
     Result r{PQexec(m_conn, sql.toUtf8().constData())};
     const auto st = PQresultStatus(r.r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
@@ -359,6 +361,7 @@ void PostgresDb::execRaw(const QString& sql)
 
 void PostgresDb::beginRaw()
 {
+    stopCursor();
     // A connection lost since the last statement (a server restart) is only
     // noticed when BEGIN fails; no work of the transaction is lost yet, so a
     // new connection takes it.
@@ -376,6 +379,7 @@ void PostgresDb::beginRaw()
 
 void PostgresDb::commitRaw()
 {
+    stopCursor();
     // A transaction that met an error answers COMMIT with "ROLLBACK".
     Result r{PQexec(m_conn, "COMMIT")};
     if (PQresultStatus(r.r) != PGRES_COMMAND_OK)
@@ -384,7 +388,7 @@ void PostgresDb::commitRaw()
         throw DbError(QStringLiteral("服务器撤销了事务, 改动未保存"), DbError::Kind::TransactionFailed);
 }
 
-bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSink* sink, bool mayRetry)
+bool PostgresDb::sendParams(const QByteArray& text, const QVariantList& params)
 {
     std::vector<QByteArray> texts(size_t(params.size()));
     std::vector<const char*> values;
@@ -396,8 +400,13 @@ bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSin
         values.push_back(kind != ValueKind::Null ? texts[size_t(i)].constData() : nullptr);
         types.push_back(paramType(kind));
     }
-    if (!PQsendQueryParams(m_conn, text.constData(), int(params.size()), types.data(), values.data(), nullptr,
-                           nullptr, 0)) {
+    return PQsendQueryParams(m_conn, text.constData(), int(params.size()), types.data(), values.data(), nullptr,
+                             nullptr, 0);
+}
+
+bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSink* sink, bool mayRetry)
+{
+    if (!sendParams(text, params)) {
         if (mayRetry && PQstatus(m_conn) == CONNECTION_BAD)
             return false;
         fail(nullptr);
@@ -463,8 +472,109 @@ bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSin
     return true;
 }
 
+// The rows of one statement sent in single-row mode, read as they are asked
+// for. Until the last one is read the connection is busy with it.
+class PgCursor : public RowCursor {
+public:
+    explicit PgCursor(PostgresDb& db) : m_db(&db) {}
+    ~PgCursor() override
+    {
+        if (m_db)
+            m_db->stopCursor();
+    }
+
+    bool fetch(RowSink& sink, int maxRows) override
+    {
+        if (m_interrupted)
+            throw DbError(QStringLiteral("读取被同一连接上的另一条语句中断"));
+        if (!m_db)
+            return false;
+        PGconn* conn = m_db->m_conn;
+        for (int n = 0; n < maxRows;) {
+            Result r{PQgetResult(conn)};
+            if (!r.r) {
+                done();
+                return false;
+            }
+            const auto st = PQresultStatus(r.r);
+            if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK) {
+                drain(conn);
+                PostgresDb* db = m_db;
+                done();
+                db->fail(r.r);
+            }
+            if (m_oids.empty()) {
+                QStringList names;
+                for (int i = 0; i < PQnfields(r.r); ++i) {
+                    names << QString::fromUtf8(PQfname(r.r, i));
+                    m_oids.push_back(PQftype(r.r, i));
+                }
+                sink.start(names);
+            }
+            for (int row = 0; row < PQntuples(r.r); ++row, ++n) {
+                for (int c = 0; c < int(m_oids.size()); ++c)
+                    readValue(r.r, row, c, m_oids[size_t(c)], sink);
+                sink.endRow();
+            }
+        }
+        return true;
+    }
+
+    // The connection is wanted for another statement: the server is asked
+    // to stop, and what it still sends is dropped.
+    void interrupt()
+    {
+        PGconn* conn = m_db->m_conn;
+        if (PGcancel* c = PQgetCancel(conn)) {
+            char why[256];
+            PQcancel(c, why, sizeof why);
+            PQfreeCancel(c);
+        }
+        drain(conn);
+        done();
+        m_interrupted = true;
+    }
+
+private:
+    static void drain(PGconn* conn)
+    {
+        while (PGresult* r = PQgetResult(conn))
+            PQclear(r);
+    }
+    void done()
+    {
+        if (m_db && m_db->m_cursor == this)
+            m_db->m_cursor = nullptr;
+        m_db = nullptr;
+    }
+
+    PostgresDb* m_db;
+    std::vector<Oid> m_oids;
+    bool m_interrupted = false;
+};
+
+void PostgresDb::stopCursor()
+{
+    if (m_cursor)
+        m_cursor->interrupt();
+}
+
+std::unique_ptr<RowCursor> PostgresDb::cursor(const QString& sql, const QVariantList& params)
+{
+    stopCursor();
+    if (!inTransaction() && PQstatus(m_conn) == CONNECTION_BAD && !reconnect())
+        fail(nullptr);
+    if (!sendParams(numberPlaceholders(sql).toUtf8(), params))
+        fail(nullptr);
+    PQsetSingleRowMode(m_conn);
+    auto c = std::make_unique<PgCursor>(*this);
+    m_cursor = c.get();
+    return c;
+}
+
 void PostgresDb::run(const QString& sql, const QVariantList& params, RowSink* sink)
 {
+    stopCursor();
     const QByteArray text = numberPlaceholders(sql).toUtf8();
     // Outside a transaction a statement may simply run again on a new
     // connection; inside one the work so far is gone with the old connection.
@@ -517,6 +627,7 @@ bool PostgresDb::superuser() const
 
 void PostgresDb::copyIn(const QString& statement, const std::function<bool(QByteArray&)>& nextRow)
 {
+    stopCursor();
     Result start{PQexec(m_conn, statement.toUtf8().constData())};
     if (PQresultStatus(start.r) != PGRES_COPY_IN)
         fail(start.r);

@@ -46,14 +46,19 @@ public:
 
 protected:
     void run(const QString& sql, const QVariantList& params, RowSink* sink) override;
+    std::unique_ptr<RowCursor> cursor(const QString& sql, const QVariantList& params) override;
     void execRaw(const QString& sql) override;
     void commitRaw() override;
     void beginRaw() override;
     bool engineInTransaction() override;
 
 private:
+    friend class PgCursor;
     void setUpSession();
     bool m_readOnly = false;
+    // A statement needs the connection: a cursor still reading is stopped.
+    void stopCursor();
+    bool sendParams(const QByteArray& text, const QVariantList& params);
     bool reconnect();
     // Sends one statement and hands its rows to sink; false when the connection
     // was lost before any row arrived (the statement may be sent again).
@@ -62,4 +67,5 @@ private:
 
     pg_conn* m_conn = nullptr;
     qint64 m_changes = 0;
+    class PgCursor* m_cursor = nullptr; // the one reading, if any
 };

@@ -100,6 +100,8 @@ public:
     void dateTime(qint64 julianDay, int msecsOfDay) override;
     void endRow() override;
 
+    // The rows built so far (to show them while more arrive).
+    const ResultSet& rows() const { return m_rs; }
     ResultSet take();
 
 private:

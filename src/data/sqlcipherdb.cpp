@@ -137,7 +137,20 @@ QByteArray wallText(const QDateTime& dt)
         .toUtf8();
 }
 
+int g_cacheMiB = SqlCipherDb::kDefaultCacheMiB;
+
+// Before the first read of the file: the engine cannot change it later.
+void setPageSize(sqlite3* db, int bytes)
+{
+    const QByteArray sql = "PRAGMA cipher_page_size=" + QByteArray::number(bytes);
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
 } // namespace
+
+void SqlCipherDb::setCacheMiB(int mib) { g_cacheMiB = mib > 0 ? mib : kDefaultCacheMiB; }
+
+int SqlCipherDb::cacheMiB() { return g_cacheMiB; }
 
 QString SqlCipherDb::emptyKeyMessage()
 {
@@ -161,7 +174,7 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool crea
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
             throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
-        keyAndCheck(password);
+        keyAndCheck(password, create);
         query(QStringLiteral("PRAGMA journal_mode=WAL"));
         // A sale the cashier saw stored stays stored through a power cut.
         execRaw(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -187,7 +200,7 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, ReadOnly)
         const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
             throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
-        keyAndCheck(password);
+        keyAndCheck(password, false);
     } catch (...) {
         clearCache();
         sqlite3_close(m_db);
@@ -201,13 +214,41 @@ std::unique_ptr<SqlCipherDb> SqlCipherDb::openReadOnly(const QString& path, cons
     return std::unique_ptr<SqlCipherDb>(new SqlCipherDb(path, password, ReadOnly{}));
 }
 
-void SqlCipherDb::keyAndCheck(const QString& password)
+void SqlCipherDb::keyAndCheck(const QString& password, bool created)
 {
     sqlite3_extended_result_codes(m_db, 1);
     keyConnection(m_db, password);
+    if (created)
+        setPageSize(m_db, kNewStorePageSize);
     sqlite3_busy_timeout(m_db, 10000);
-    // The first read of the file tells a wrong key or a file that is no database.
-    query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    firstRead(created);
+    // A negative size is in KiB rather than pages.
+    execRaw(QStringLiteral("PRAGMA cache_size=-%1").arg(qint64(g_cacheMiB) * 1024));
+}
+
+// The first read of the file tells a wrong key or a file that is no
+// database. The page size is not written in the clear: a store of the older
+// releases has the engine's default pages, a newer one larger pages, and a
+// page read with the wrong size fails its check like a wrong key. Trying the
+// other size costs no second key derivation.
+void SqlCipherDb::firstRead(bool created)
+{
+    const QString probe = QStringLiteral("SELECT count(*) FROM sqlite_master");
+    try {
+        query(probe);
+    } catch (const DbError& e) {
+        if (created || (e.code().toInt() & 0xff) != SQLITE_NOTADB)
+            throw;
+        setPageSize(m_db, kNewStorePageSize);
+        try {
+            query(probe);
+        } catch (const DbError& again) {
+            // Pages of the right size that then fail tell more than a wrong key.
+            if ((again.code().toInt() & 0xff) == SQLITE_NOTADB)
+                throw e;
+            throw;
+        }
+    }
 }
 
 SqlCipherDb::~SqlCipherDb()
@@ -232,6 +273,14 @@ sqlite3_stmt* SqlCipherDb::prepared(const QString& sql)
         return st;
     if (m_cache.size() >= 200)
         clearCache();
+    sqlite3_stmt* st = compile(sql);
+    if (st)
+        m_cache.insert(sql, st);
+    return st;
+}
+
+sqlite3_stmt* SqlCipherDb::compile(const QString& sql)
+{
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
@@ -241,9 +290,63 @@ sqlite3_stmt* SqlCipherDb::prepared(const QString& sql)
         sqlite3_finalize(st);
         throw DbError(QStringLiteral("一次只能执行一条语句: %1").arg(sql));
     }
-    if (st)
-        m_cache.insert(sql, st);
     return st;
+}
+
+// A statement of its own, outside the cache: the connection's other
+// statements, the same text included, run meanwhile.
+class SqlCipherCursor : public RowCursor {
+public:
+    SqlCipherCursor(const SqlCipherDb& db, sqlite3_stmt* st) : m_db(db), m_st(st) {}
+    ~SqlCipherCursor() override { sqlite3_finalize(m_st); }
+
+    bool fetch(RowSink& sink, int maxRows) override
+    {
+        if (!m_st)
+            return false;
+        const int n = sqlite3_column_count(m_st);
+        if (m_kinds.empty() && n > 0) {
+            QStringList names;
+            for (int i = 0; i < n; ++i) {
+                names << QString::fromUtf8(sqlite3_column_name(m_st, i));
+                m_kinds.push_back(declaredAs(m_st, i));
+            }
+            sink.start(names);
+        }
+        for (int r = 0; r < maxRows; ++r) {
+            const int rc = sqlite3_step(m_st);
+            if (rc == SQLITE_DONE) {
+                sqlite3_finalize(m_st);
+                m_st = nullptr;
+                return false;
+            }
+            if (rc != SQLITE_ROW)
+                m_db.fail();
+            for (int i = 0; i < n; ++i)
+                readValue(m_st, i, m_kinds[size_t(i)], sink);
+            sink.endRow();
+        }
+        return true;
+    }
+
+private:
+    const SqlCipherDb& m_db;
+    sqlite3_stmt* m_st;
+    std::vector<DeclaredAs> m_kinds;
+};
+
+std::unique_ptr<RowCursor> SqlCipherDb::cursor(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* st = compile(sql);
+    if (!st)
+        throw DbError(QStringLiteral("没有可执行的语句"));
+    try {
+        bind(st, params);
+    } catch (const DbError&) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    return std::make_unique<SqlCipherCursor>(*this, st);
 }
 
 void SqlCipherDb::fail() const
@@ -371,6 +474,8 @@ void SqlCipherDb::backupTo(const QString& target, const QString& password)
         throw DbError(msg);
     }
     keyConnection(dest, password);
+    // The copy keeps the pages of the store: the engine copies them as they are.
+    setPageSize(dest, query(QStringLiteral("PRAGMA cipher_page_size")).scalar().toInt());
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
     if (!b) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));

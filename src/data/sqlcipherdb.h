@@ -37,8 +37,21 @@ public:
     // The message for a store opened without a key.
     static QString emptyKeyMessage();
 
+    // The engine's page cache of every connection opened from now on, in
+    // MiB. Its own default (about 2 MB) makes a large store read and decrypt
+    // the same pages again and again; the memory is taken only as pages are
+    // read.
+    static constexpr int kDefaultCacheMiB = 128;
+    // Pages of a store made from now on, in bytes: a quarter of the
+    // engine's checks and decryptions of its default 1 KB pages for the same
+    // rows. An older store keeps its own pages and opens as before.
+    static constexpr int kNewStorePageSize = 4096;
+    static void setCacheMiB(int mib);
+    static int cacheMiB();
+
 protected:
     void run(const QString& sql, const QVariantList& params, RowSink* sink) override;
+    std::unique_ptr<RowCursor> cursor(const QString& sql, const QVariantList& params) override;
     void execRaw(const QString& sql) override;
     QString beginStatement() const override
     {
@@ -49,11 +62,14 @@ protected:
 private:
     struct ReadOnly {};
     SqlCipherDb(const QString& path, const QString& password, ReadOnly);
-    void keyAndCheck(const QString& password);
+    void keyAndCheck(const QString& password, bool created);
+    friend class SqlCipherCursor;
     [[noreturn]] void fail() const;
+    sqlite3_stmt* compile(const QString& sql);
     void bind(sqlite3_stmt* st, const QVariantList& params);
     sqlite3_stmt* prepared(const QString& sql);
     void clearCache();
+    void firstRead(bool created);
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -54,6 +54,10 @@ StoreConfig StoreConfig::load()
                                                                                      : Engine::SqlCipher;
     c.file = ProgramFolder::file(QStringLiteral("data/ledgora.mdb"));
     c.password = setting(ini, "password", "TESSELLA_DB_PASSWORD", QString::fromLatin1(DefaultPassword));
+    // A value that is no positive number keeps the default.
+    c.cacheMiB = setting(ini, "cache_mb", "TESSELLA_DB_CACHE_MB").toInt();
+    if (c.cacheMiB <= 0)
+        c.cacheMiB = SqlCipherDb::kDefaultCacheMiB;
     c.pg.host = setting(ini, "host", "TESSELLA_PG_HOST", QStringLiteral("localhost"));
     c.pg.port = setting(ini, "port", "TESSELLA_PG_PORT", QStringLiteral("5432")).toInt();
     c.pg.database = setting(ini, "name", "TESSELLA_PG_DATABASE", QStringLiteral("tessella"));
@@ -66,6 +70,7 @@ std::unique_ptr<Db> openStore(const StoreConfig& c)
 {
     if (c.engine == Engine::Postgres)
         return std::make_unique<PostgresDb>(c.pg);
+    SqlCipherDb::setCacheMiB(c.cacheMiB);
     // A store made by an older version may sit in a folder others can read.
     const QString folder = QFileInfo(c.file).absolutePath();
     if (QFileInfo::exists(folder))
@@ -92,5 +97,6 @@ std::unique_ptr<Db> createStoreFile(const StoreConfig& c)
         throw DbError(SqlCipherDb::emptyKeyMessage());
     if (!FileModes::privateFolder(QFileInfo(c.file).absolutePath()))
         throw DbError(QStringLiteral("无法创建数据文件夹 %1").arg(QFileInfo(c.file).absolutePath()));
+    SqlCipherDb::setCacheMiB(c.cacheMiB);
     return std::make_unique<SqlCipherDb>(c.file, c.password, true);
 }

@@ -33,11 +33,21 @@ TForm_DM::TForm_DM(std::unique_ptr<Db> db, Opener reopen, QObject* parent)
 
 TForm_DM::~TForm_DM()
 {
+    close();
     if (g_instance == this)
         g_instance = nullptr;
 }
 
 TForm_DM* TForm_DM::instance() { return g_instance; }
+
+void TForm_DM::close()
+{
+    // A dataset still reading holds a statement of the connection.
+    for (auto& [name, d] : m_datasets)
+        if (d)
+            d->stopLoading();
+    m_db.reset();
+}
 
 Db& TForm_DM::open()
 {

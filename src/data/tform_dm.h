@@ -26,7 +26,7 @@ public:
     // Opens the connection when it is closed; throws DbError with the engine's text.
     Db& open();
     bool isOpen() const { return bool(m_db); }
-    void close() { m_db.reset(); }
+    void close();
     Db& db() { return open(); }
     const QString& openError() const { return m_openError; }
 

@@ -328,18 +328,17 @@ bool ConditionStrip::query(QList<Cond::Clause> where)
     return execute(where);
 }
 
-bool ConditionStrip::execute(const QList<Cond::Clause>& where)
+bool ConditionStrip::open(const QString& sql, const QVariantList& params)
 {
-    QStringList parts;
-    QVariantList params;
-    for (const Cond::Clause& c : where) {
-        parts << c.sql;
-        params += c.params;
+    if (m_setup.open) {
+        try {
+            m_setup.open(sql, params);
+            return true;
+        } catch (const DbError& e) {
+            fail(e.text());
+            return false;
+        }
     }
-    QString sql = m_setup.base;
-    if (!parts.isEmpty())
-        sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
-    sql += m_setup.order;
     Dataset& d = m_dm.dataset(m_setup.dataset);
     const QString oldSql = d.sql();
     const QVariantList oldParams = d.params();
@@ -348,6 +347,7 @@ bool ConditionStrip::execute(const QList<Cond::Clause>& where)
         Db& db = m_dm.db();
         d.setSql(sql, params);
         d.open(db);
+        return true;
     } catch (const DbError& e) {
         // The grid keeps what the dataset held.
         d.setSql(oldSql, oldParams);
@@ -360,6 +360,23 @@ bool ConditionStrip::execute(const QList<Cond::Clause>& where)
         fail(e.text());
         return false;
     }
+}
+
+bool ConditionStrip::execute(const QList<Cond::Clause>& where)
+{
+    QStringList parts;
+    QVariantList params;
+    for (const Cond::Clause& c : where) {
+        parts << c.sql;
+        params += c.params;
+    }
+    QString sql = m_setup.base;
+    if (!parts.isEmpty())
+        sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    sql += m_setup.order;
+    if (!open(sql, params))
+        return false;
+    const Dataset& d = m_dm.dataset(m_setup.dataset);
     m_chain = where;
     emit ran();
     if (d.rows().isEmpty() && !m_setup.noResult.isEmpty())

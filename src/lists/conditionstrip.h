@@ -47,6 +47,10 @@ public:
         QString filter;                 // fixed condition before the window's ("state = ?")
         QVariantList filterParams;
         QString order;                  // " ORDER BY ..." or ""
+        // Runs the statement into the dataset the window's own way (reading
+        // it in the background); throws DbError and then leaves the dataset
+        // as it was. Unset: the dataset is opened at once.
+        std::function<void(const QString& sql, const QVariantList& params)> open;
         QString noResult;               // "" = no message
         QString failure;                // a plain message for a failed query; "" = the engine's text
         After after = After::Keep;
@@ -70,6 +74,10 @@ public:
     // The condition as the report's subtitle shows it.
     QString conditionLine() const;
 
+    // The statement and the values of the fixed condition, for a window
+    // that learns them when it opens.
+    void setBase(const QString& base) { m_setup.base = base; }
+    void setFilterParams(const QVariantList& params) { m_setup.filterParams = params; }
     void setTwoConditions(bool on);
     bool twoConditions() const;
     void setOperators(int row, const QStringList& ops);
@@ -104,6 +112,7 @@ private:
     // Checks the boxes and runs `where` narrowed by their condition.
     bool query(QList<Cond::Clause> where);
     bool execute(const QList<Cond::Clause>& where);
+    bool open(const QString& sql, const QVariantList& params);
     void fail(const QString& engineText);
 
     TForm_DM& m_dm;

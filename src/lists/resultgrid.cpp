@@ -7,7 +7,10 @@
 #include "lists/exportaction.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QTimer>
 #include <QMenu>
 #include <QMetaMethod>
 
@@ -23,7 +26,18 @@ void DatasetModel::reload()
 {
     beginResetModel();
     resolve();
+    m_shown = m_data.rowCount();
     endResetModel();
+}
+
+void DatasetModel::grew()
+{
+    const int n = m_data.rowCount();
+    if (n <= m_shown)
+        return;
+    beginInsertRows({}, m_shown, n - 1);
+    m_shown = n;
+    endInsertRows();
 }
 
 void DatasetModel::reordered()
@@ -41,7 +55,8 @@ void DatasetModel::resolve()
 
 int DatasetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_data.rowCount();
+    // While the dataset is read, the view knows of the rows it was told of.
+    return parent.isValid() ? 0 : m_data.isLoading() ? m_shown : m_data.rowCount();
 }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const
@@ -77,8 +92,11 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation o, int role) cons
 }
 
 ResultGrid::ResultGrid(QWidget* parent, const char* name, TForm_DM& dm, const QString& dataset)
-    : QTableView(parent), m_dm(dm), m_model(new DatasetModel(dm.dataset(dataset), this))
+    : QTableView(parent), m_dm(dm), m_model(new DatasetModel(dm.dataset(dataset), this)), m_loader(new QTimer(this))
 {
+    // Zero: a slice whenever the window has nothing else to do.
+    m_loader->setInterval(0);
+    connect(m_loader, &QTimer::timeout, this, &ResultGrid::loadSlice);
     setObjectName(QString::fromLatin1(name));
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -102,6 +120,99 @@ void ResultGrid::refresh()
     Form::fitColumns(this);
 }
 
+namespace {
+constexpr int kFirstRows = 200;    // more than a screenful
+constexpr int kSliceRows = 2000;   // read between two looks at the clock
+constexpr int kSliceMs = 40;       // the window answers within about this
+}
+
+void ResultGrid::load(Db& db, const QString& sql, const QVariantList& params)
+{
+    Dataset& d = dataset();
+    stopLoading();
+    // On a failure the rows shown stay, and the statement they came from.
+    d.openFirst(db, sql, params, kFirstRows);
+    refresh();
+    if (d.isLoading())
+        m_loader->start();
+    else
+        emit loadFinished(true);
+}
+
+bool ResultGrid::isLoading() const { return dataset().isLoading(); }
+
+ResultGrid::~ResultGrid()
+{
+    // The statement being read belongs to the shared dataset: end it here.
+    if (isLoading())
+        dataset().stopLoading();
+}
+
+void ResultGrid::loadSlice()
+{
+    Dataset& d = dataset();
+    if (!d.isLoading()) { // opened again or closed elsewhere
+        m_loader->stop();
+        m_pendingSort = -1;
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    bool more = true;
+    try {
+        while (more && t.elapsed() < kSliceMs)
+            more = d.loadMore(kSliceRows);
+    } catch (const DbError& e) {
+        m_model->grew();
+        endLoad(false);
+        Dialogs::get().engineError(e.text());
+        return;
+    }
+    m_model->grew();
+    if (more)
+        emit loadProgress(d.rowCount());
+    else
+        endLoad(true);
+}
+
+void ResultGrid::endLoad(bool complete)
+{
+    m_loader->stop();
+    dataset().stopLoading();
+    const int section = std::exchange(m_pendingSort, -1);
+    emit loadFinished(complete);
+    if (section >= 0)
+        sortByTitle(section);
+}
+
+void ResultGrid::stopLoading()
+{
+    if (!isLoading())
+        return;
+    m_pendingSort = -1;
+    endLoad(false);
+}
+
+void ResultGrid::finishLoading()
+{
+    if (!isLoading())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        while (dataset().loadMore(10 * kSliceRows)) {
+        }
+    } catch (const DbError& e) {
+        QApplication::restoreOverrideCursor();
+        m_model->grew();
+        endLoad(false);
+        Dialogs::get().engineError(e.text());
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    m_model->grew();
+    endLoad(true);
+}
+
 void ResultGrid::setMenuCaptions(const QString& print, const QString& exportCaption)
 {
     m_printCaption = print;
@@ -113,6 +224,12 @@ void ResultGrid::sortByTitle(int section)
     if (!m_sortable || section < 0 || section >= m_model->columnCount())
         return;
     Dataset& d = dataset();
+    // Sorting part of the rows would mix the order with the rows still to come.
+    if (d.isLoading()) {
+        m_pendingSort = section;
+        emit loadProgress(d.rowCount());
+        return;
+    }
     if (!d.isOpen()) {
         if (!Dialogs::guarded([&] {
             d.open(m_dm.db());
@@ -131,6 +248,7 @@ void ResultGrid::sortByTitle(int section)
 
 bool ResultGrid::exportRows()
 {
+    finishLoading();
     return exportWithProgress(dataset(), m_exportName.isEmpty() ? Xlsx::proposedName(m_subject) : m_exportName, this);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 class Dataset;
+class Db;
 class TForm_DM;
 
 // The rows of a shared dataset in the order it holds them, showing some of
@@ -27,6 +28,8 @@ public:
     void reload();
     // The dataset was reordered.
     void reordered();
+    // Rows were read into the dataset since the model last showed them.
+    void grew();
     int datasetColumn(int section) const { return m_index.value(section, -1); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -40,6 +43,7 @@ private:
     Dataset& m_data;
     QList<Column> m_columns;
     QList<int> m_index; // dataset column of each shown column, -1 when absent
+    int m_shown = 0;    // rows the view was told of while the dataset is read
 };
 
 // A read-only grid over a shared dataset of the data module, found by name.
@@ -50,6 +54,7 @@ class ResultGrid : public QTableView {
     Q_OBJECT
 public:
     ResultGrid(QWidget* parent, const char* name, TForm_DM& dm, const QString& dataset);
+    ~ResultGrid() override;
 
     // Columns are sized to their titles and rows whenever the grid shows new rows.
     void setColumns(const QList<DatasetModel::Column>& columns);
@@ -67,18 +72,38 @@ public:
     // Shows what the dataset holds now (after it was opened again).
     void refresh();
 
+    // Runs sql into the dataset and shows its first rows at once; the rest
+    // is read a slice at a time between the window's other work, shown as it
+    // comes (loadProgress), until loadFinished. A title click meanwhile sorts
+    // once everything is read. Throws DbError; the dataset then shows what it
+    // showed.
+    void load(Db& db, const QString& sql, const QVariantList& params = {});
+    bool isLoading() const;
+    // Stops reading; the rows read so far stay shown (loadFinished(false)).
+    void stopLoading();
+    // Reads the rest now (printing and export want every row).
+    void finishLoading();
+    // The section a title click asked to sort by while the rows are read, or -1.
+    int pendingSort() const { return m_pendingSort; }
+
     // The pop-up menu's actions, for the window and for tests.
     void sortByTitle(int section);
     bool exportRows();
 
 signals:
     void printRequested();
+    void loadProgress(int rows);
+    void loadFinished(bool complete); // false: stopped or failed, some rows unread
 
 private:
     void showMenu(const QPoint& pos);
+    void loadSlice();
+    void endLoad(bool complete);
 
     TForm_DM& m_dm;
     DatasetModel* m_model;
+    class QTimer* m_loader;
+    int m_pendingSort = -1;
     bool m_sortable = true;
     QString m_subject;
     QString m_exportName;

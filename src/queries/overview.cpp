@@ -26,16 +26,22 @@ struct Sums {
 // the sale window's. A line near a half (or beyond 10^12 cents) comes back
 // on its own, keyed by its ticket and line number together, and is rounded by
 // lineSubtotal. A line without a price adds nothing.
-QString groupedStatement(const QString& key, const QString& join)
+//
+// The inner sub-select computes each line's product once; the groups are
+// keyed by two numbers (the key and, for a line near a half, its number).
+QString groupedStatement(const Db& db, const QString& key, const QString& join)
 {
-    const QString x = QStringLiteral("(list.price * list.amount * list.discount * 100)");
-    const QString near = QStringLiteral("(abs(%1 - round(%1)) >= 0.4999 OR abs(%1) >= 1000000000000.0)").arg(x);
-    return QStringLiteral("SELECT %1, CASE WHEN %2 THEN list.list_id * 10000 + list.order_id ELSE 0 END, "
-                          "CAST(sum(CASE WHEN %3 > 0 THEN round(%3) ELSE 0 END) AS bigint), "
-                          "CAST(sum(round(%3)) AS bigint), count(*), "
-                          "min(list.price), min(list.amount), min(list.discount) "
-                          "FROM list %4 WHERE list.list_id BETWEEN ? AND ? GROUP BY 1, 2")
-        .arg(key, near, x, join);
+    const QString lines = QStringLiteral("SELECT %1 AS k, list.list_id * 10000 + list.order_id AS line, "
+                                         "list.price * list.amount * list.discount * 100 AS x, "
+                                         "list.price, list.amount, list.discount "
+                                         "FROM list %2 WHERE list.list_id BETWEEN ? AND ?%3")
+                              .arg(key, join, db.computedOnce());
+    return QStringLiteral("SELECT k, CASE WHEN abs(x - round(x)) >= 0.4999 OR abs(x) >= 1000000000000.0 "
+                          "THEN line ELSE 0 END, "
+                          "CAST(sum(CASE WHEN x > 0 THEN round(x) ELSE 0 END) AS bigint), "
+                          "CAST(sum(round(x)) AS bigint), count(*), min(price), min(amount), min(discount) "
+                          "FROM (%1) AS l GROUP BY 1, 2")
+        .arg(lines);
 }
 
 // The sold and returned amounts of the lines of `from` to `to` by a key:
@@ -43,7 +49,7 @@ QString groupedStatement(const QString& key, const QString& join)
 QHash<qint64, Sums> sums(Db& db, const QString& key, const QString& join, const QDate& from, const QDate& to)
 {
     const Ids::TicketRange tickets = Ids::ticketRange(from, to);
-    const ResultSet r = db.query(groupedStatement(key, join), {tickets.first, tickets.last});
+    const ResultSet r = db.query(groupedStatement(db, key, join), {tickets.first, tickets.last});
     QHash<qint64, Sums> out;
     for (int i = 0; i < r.rowCount(); ++i) {
         Sums& s = out[r.integer(i, 0)];

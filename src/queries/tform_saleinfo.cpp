@@ -35,7 +35,7 @@ ConditionStrip::Setup stripSetup()
                    QStringLiteral("<="), QStringLiteral("between")};
     s.twoConditions = true;
     s.checks = ConditionStrip::Checks::Numbered;
-    s.base = QStringLiteral("SELECT * FROM ") + SaleQuery::table();
+    s.filter = SaleQuery::upToTicket(); // its value and the base when the window opens
     s.order = QStringLiteral(" ORDER BY \"销售单编号\" ASC");
     return s;
 }
@@ -58,7 +58,9 @@ void TForm_saleinfo::buildControls()
     labels->addWidget(new QLabel(QStringLiteral("条件1："), box));
     labels->addWidget(new QLabel(QStringLiteral("条件2："), box));
     b->addLayout(labels);
-    m_strip = new ConditionStrip(box, m_dm, stripSetup());
+    ConditionStrip::Setup setup = stripSetup();
+    setup.open = [this](const QString& sql, const QVariantList& params) { DBGrid1->load(m_dm.db(), sql, params); };
+    m_strip = new ConditionStrip(box, m_dm, setup);
     b->addWidget(m_strip, 1);
     // Date numbers yymmdd keep their order only within one century.
     for (QDateTimeEdit* p : m_strip->findChildren<QDateTimeEdit*>())
@@ -100,12 +102,14 @@ void TForm_saleinfo::buildControls()
     };
     Edit5 = total("Edit5", QStringLiteral("销售总量:"));
     Edit6 = total("Edit6", QStringLiteral("总销售额:"));
+    totals->addStretch(1);
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("LabelProgress"));
+    totals->addWidget(m_progress);
     top->addLayout(totals);
 
-    connect(m_strip, &ConditionStrip::ran, this, [this] {
-        DBGrid1->refresh();
-        showTotals();
-    });
+    connect(DBGrid1, &ResultGrid::loadProgress, this, &TForm_saleinfo::showProgress);
+    connect(DBGrid1, &ResultGrid::loadFinished, this, &TForm_saleinfo::loadFinished);
     // A value typed for another field would only be refused by the query.
     connect(m_strip, &ConditionStrip::fieldChosen, this, [this](int row) { m_strip->value1(row)->clear(); });
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_saleinfo::print);
@@ -114,18 +118,50 @@ void TForm_saleinfo::buildControls()
     resize(1000, 600);
 }
 
+void TForm_saleinfo::showProgress(int rows)
+{
+    QString text = QStringLiteral("正在读取… 已读取 %1 行").arg(rows);
+    const int sort = DBGrid1->pendingSort();
+    if (sort >= 0)
+        text += QStringLiteral("，读完后按“%1”排序").arg(DBGrid1->model()->headerData(sort, Qt::Horizontal).toString());
+    m_progress->setText(text);
+    Edit5->clear();
+    Edit6->clear();
+}
+
+// The totals are of every line listed: they appear once all are read.
+void TForm_saleinfo::loadFinished(bool complete)
+{
+    if (complete) {
+        m_progress->setText(QStringLiteral("共 %1 行").arg(m_dm.dataset(kDataset).rowCount()));
+        showTotals();
+    } else {
+        m_progress->setText(QStringLiteral("读取已停止, 只列出了 %1 行").arg(m_dm.dataset(kDataset).rowCount()));
+        Edit5->clear();
+        Edit6->clear();
+    }
+}
+
 void TForm_saleinfo::formShow()
 {
-    Dataset& d = m_dm.dataset(kDataset);
-    Dialogs::guarded([&] {
-        Db& db = m_dm.db();
-        SaleQuery::rebuild(db);
-        d.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY \"销售单编号\"").arg(SaleQuery::table()));
-        d.open(db);
-    });
-    DBGrid1->refresh();
-    showTotals();
     resetStrip();
+    try {
+        Db& db = m_dm.db();
+        // The lines of this opening: sales posted later wait for the next one.
+        const qint64 last = SaleQuery::lastTicket(db);
+        m_strip->setBase(SaleQuery::base(db));
+        m_strip->setFilterParams({last});
+        m_strip->resetChain();
+        DBGrid1->load(db, SaleQuery::base(db) + QStringLiteral(" WHERE ") + SaleQuery::upToTicket()
+                              + QStringLiteral(" ORDER BY \"销售单编号\""),
+                      {last});
+    } catch (const DbError& e) {
+        // Nothing of an earlier opening is shown.
+        m_dm.dataset(kDataset).close();
+        DBGrid1->refresh();
+        showTotals();
+        Dialogs::get().engineError(e.text());
+    }
 }
 
 void TForm_saleinfo::resetStrip()
@@ -146,6 +182,8 @@ void TForm_saleinfo::showTotals()
 
 void TForm_saleinfo::print()
 {
+    // The report and its totals are of every line listed.
+    DBGrid1->finishLoading();
     ReportOptions o;
     o.values[ReportSlot::Subtitle] = m_strip->fieldBox(0)->currentText() + QStringLiteral("  ")
         + m_strip->operatorBox(0)->currentText() + QStringLiteral("  ") + m_strip->value1(0)->text();
@@ -155,15 +193,13 @@ void TForm_saleinfo::print()
     Reports::preview(QStringLiteral("TForm_saleinforep"), m_dm, o, this);
 }
 
-// Closing empties this terminal's snapshot; the dataset keeps its statement.
+// Closing stops the reading; the dataset keeps its statement and what it read.
 void TForm_saleinfo::hideEvent(QHideEvent* event)
 {
     ShopWindow::hideEvent(event);
     if (event->spontaneous())
         return;
+    DBGrid1->stopLoading();
     m_strip->fieldBox(0)->setCurrentIndex(-1);
     m_strip->operatorBox(0)->setCurrentIndex(-1);
-    Dialogs::guarded([&] {
-        SaleQuery::clear(m_dm.db());
-    });
 }

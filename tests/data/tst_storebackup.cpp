@@ -48,7 +48,8 @@ struct OtherProgram {
     {
         p.start(QStringLiteral("sqlcipher"), {store});
         p.waitForStarted();
-        p.write("PRAGMA key='test-key';\n.timeout 5000\nSELECT count(*) FROM grid;\n" + script);
+        p.write("PRAGMA key='test-key';\nPRAGMA cipher_page_size=" + QByteArray::number(SqlCipherDb::kNewStorePageSize)
+                + ";\n.timeout 5000\nSELECT count(*) FROM grid;\n" + script);
         p.waitForReadyRead(5000);
     }
     ~OtherProgram()
@@ -157,7 +158,9 @@ private slots:
             QCOMPARE(ids[i], qint64(i + 1));
 
         QProcess sqlcipher;
-        sqlcipher.start(QStringLiteral("sqlcipher"), {target, QStringLiteral("PRAGMA key='test-key'; SELECT count(*) FROM grid;")});
+        sqlcipher.start(QStringLiteral("sqlcipher"), {target, QStringLiteral("PRAGMA key='test-key'; PRAGMA cipher_page_size=%1; "
+                                                                             "SELECT count(*) FROM grid;")
+                                                                  .arg(SqlCipherDb::kNewStorePageSize)});
         sqlcipher.waitForFinished();
         QCOMPARE(sqlcipher.readAllStandardOutput().trimmed().split('\n').last().toInt(), ids.size());
         QProcess plain;

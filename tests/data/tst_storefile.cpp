@@ -1,5 +1,6 @@
 #include "data/passwordhash.h"
 #include "data/postgresdb.h"
+#include "data/programfolder.h"
 #include "data/sqlcipherdb.h"
 #include "data/storeconfig.h"
 #include "support/programrun.h"
@@ -33,11 +34,17 @@ void writeIni(const QString& home, const QString& body)
     f.write(body.toUtf8());
 }
 
+// The first lines an administrator types into the command-line sqlcipher
+// to open a store made by this release.
+QString keyLines(const QString& key)
+{
+    return QStringLiteral("PRAGMA key='%1';\nPRAGMA cipher_page_size=%2;\n").arg(key).arg(SqlCipherDb::kNewStorePageSize);
+}
+
 // What the command-line sqlcipher prints for a store opened with key.
 ProgramRun readWithKey(const QString& file, const QString& key)
 {
-    return runProgram(QStringLiteral("sqlcipher"), {file},
-                      QStringLiteral("PRAGMA key='%1';\nSELECT count(*) FROM users;\n").arg(key));
+    return runProgram(QStringLiteral("sqlcipher"), {file}, keyLines(key) + QStringLiteral("SELECT count(*) FROM users;\n"));
 }
 
 } // namespace
@@ -59,9 +66,9 @@ private slots:
         const ProgramRun plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
         QVERIFY(plain.err.contains(QStringLiteral("not a database")) || plain.code != 0);
         const ProgramRun keyed = runProgram(QStringLiteral("sqlcipher"), {file},
-                                            QStringLiteral("PRAGMA key='%1';\nSELECT count(*) FROM sqlite_master WHERE type='table';\n"
-                                                           "SELECT password FROM users WHERE username='admin';\n")
-                                                .arg(QString::fromLatin1(StoreConfig::DefaultPassword)));
+                                     keyLines(QString::fromLatin1(StoreConfig::DefaultPassword))
+                                         + QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table';\n"
+                                                          "SELECT password FROM users WHERE username='admin';\n"));
         QVERIFY2(keyed.out.contains(QStringLiteral("19\n")), qPrintable(keyed.out + keyed.err)); // with schema_version
         QVERIFY(keyed.out.contains(passwordDigest(QStringLiteral("密码"))));
 
@@ -183,6 +190,69 @@ private slots:
         junk.write(QByteArray(4096, 'x'));
         junk.close();
         QVERIFY_THROWS_EXCEPTION(DbError, SqlCipherDb(junk.fileName(), QStringLiteral("k")));
+    }
+
+    // A new store has the larger pages; one of an older release, with the
+    // engine's default pages, opens as before, keeps them and takes writes.
+    void olderStoresKeepTheirPages()
+    {
+        QTemporaryDir dir;
+        const QString fresh = dir.filePath(QStringLiteral("new.mdb"));
+        { SqlCipherDb made(fresh, QStringLiteral("k"), true); made.exec(QStringLiteral("CREATE TABLE t (a)")); }
+        const auto pageSize = [](const QString& file) {
+            SqlCipherDb db(file, QStringLiteral("k"));
+            return db.query(QStringLiteral("PRAGMA cipher_page_size")).scalar().toInt();
+        };
+        QCOMPARE(pageSize(fresh), SqlCipherDb::kNewStorePageSize);
+        const ProgramRun defaultPages = runProgram(QStringLiteral("sqlcipher"), {fresh},
+                                            QStringLiteral("PRAGMA key='k';\nSELECT count(*) FROM t;\n"));
+        QVERIFY(defaultPages.err.contains(QStringLiteral("not a database")));
+
+        const QString older = dir.filePath(QStringLiteral("old.mdb"));
+        const ProgramRun made = runProgram(QStringLiteral("sqlcipher"), {older},
+                                    QStringLiteral("PRAGMA key='k';\nPRAGMA journal_mode=WAL;\n"
+                                                   "CREATE TABLE t (a);\nINSERT INTO t VALUES (1), (2);\n"));
+        QCOMPARE(made.code, 0);
+        {
+            SqlCipherDb db(older, QStringLiteral("k"));
+            QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM t")).scalar().toInt(), 2);
+            db.exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+            // The copy of a backup keeps the pages of its store.
+            db.backupTo(dir.filePath(QStringLiteral("copy.mdb")), QStringLiteral("k"));
+        }
+        QCOMPARE(pageSize(older), 1024);
+        QCOMPARE(pageSize(dir.filePath(QStringLiteral("copy.mdb"))), 1024);
+        const ProgramRun read = runProgram(QStringLiteral("sqlcipher"), {older}, QStringLiteral("PRAGMA key='k';\nSELECT count(*) FROM t;\n"));
+        QCOMPARE(read.out.trimmed(), QStringLiteral("3"));
+        try {
+            SqlCipherDb wrong(older, QStringLiteral("wrong"));
+            QFAIL("a wrong key must not open the store");
+        } catch (const DbError& e) {
+            QCOMPARE(e.text(), QStringLiteral("file is encrypted or is not a database"));
+        }
+    }
+
+    // Every connection gets the configured page cache; a value that is no
+    // positive number keeps the default.
+    void pageCacheIsConfigured()
+    {
+        QTemporaryDir home;
+        writeIni(home.path(), QStringLiteral("[database]\ncache_mb = 32\n"));
+        const QString before = ProgramFolder::path();
+        ProgramFolder::set(home.path());
+        StoreConfig config = StoreConfig::load();
+        QCOMPARE(config.cacheMiB, 32);
+        config.password = QStringLiteral("k");
+        {
+            auto db = createStoreFile(config);
+            QCOMPARE(db->query(QStringLiteral("PRAGMA cache_size")).scalar().toLongLong(), -32 * 1024);
+            SqlCipherDb another(config.file, config.password);
+            QCOMPARE(another.query(QStringLiteral("PRAGMA cache_size")).scalar().toLongLong(), -32 * 1024);
+        }
+        writeIni(home.path(), QStringLiteral("[database]\ncache_mb = lots\n"));
+        QCOMPARE(StoreConfig::load().cacheMiB, SqlCipherDb::kDefaultCacheMiB);
+        SqlCipherDb::setCacheMiB(SqlCipherDb::kDefaultCacheMiB);
+        ProgramFolder::set(before);
     }
 
     void storeKeyIsReadAsWritten_data()

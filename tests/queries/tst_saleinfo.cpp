@@ -13,6 +13,8 @@
 #include "support/widgets.h"
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -97,7 +99,7 @@ struct Window {
 class TestSaleInfo : public QObject {
     Q_OBJECT
 private slots:
-    void snapshotUsesTheLinesOwnPrice()
+    void listingUsesTheLinesOwnPrice()
     {
         TestStore store;
         Db& db = store.db();
@@ -105,13 +107,13 @@ private slots:
         sell(db);
         addLine(db, 2409200001, 1, 9999001, 1, 1, QVariant()); // goods gone, no price
         db.exec(QStringLiteral("UPDATE merchandise SET price = 99"));
-        SaleQuery::rebuild(db);
-        const ResultSet r = db.query(QStringLiteral("SELECT * FROM %1 ORDER BY \"销售单编号\", \"商品编号\"").arg(SaleQuery::table()));
+        const ResultSet r = db.query(SaleQuery::base(db) + QStringLiteral(" ORDER BY \"销售单编号\", \"商品编号\""));
         QCOMPARE(r.rowCount(), 6);
         QCOMPARE(r.integer(0, QStringLiteral("日期")), 240901);
         QCOMPARE(r.integer(0, QStringLiteral("铺位编号")), 1001);
         QCOMPARE(r.text(0, QStringLiteral("商家姓名")), QStringLiteral("张三"));
         QCOMPARE(r.number(0, QStringLiteral("单价")), 15.0);
+        QCOMPARE(r.dateTime(0, QStringLiteral("销售日期")), QDateTime(QDate(2024, 9, 1), QTime(9, 0)));
         QVERIFY(r.isNull(3, QStringLiteral("单价")) && r.isNull(3, QStringLiteral("商品名称")));
         const SaleQuery::Totals t = SaleQuery::totals(r);
         const SaleQuery::Totals expected = stored(db, QStringLiteral("price IS NOT NULL"));
@@ -140,18 +142,78 @@ private slots:
         QCOMPARE(t.amount, amount);
     }
 
-    void eachConnectionHasItsOwnSnapshot()
+    // The window lists the lines stored when it opened: a sale posted at
+    // another terminal meanwhile appears at the next opening.
+    void linesPostedLaterWaitForTheNextOpening()
     {
         TestStore store;
-        Db& first = store.db();
-        fill(first);
-        sell(first);
-        auto second = store.connectAgain();
-        SaleQuery::rebuild(first);
-        SaleQuery::rebuild(*second);
-        SaleQuery::clear(first);
-        QCOMPARE(count(*second, SaleQuery::table()), 5);
-        QCOMPARE(count(first, SaleQuery::table()), 0);
+        fill(store.db());
+        sell(store.db());
+        FakeDialogs fake;
+        auto other = store.connectAgain();
+        {
+            Window w;
+            addLine(*other, 2410020001, 1, 1001001, 1, 1, 15.0);
+            w.choose(w.field, w.op, QStringLiteral("商品编号"), QStringLiteral("="));
+            w.value1->setText(QStringLiteral("1001001"));
+            w.query->click();
+            QCOMPARE(w.tickets(), (QStringList{"2409010001", "2409300001"}));
+        }
+        Window again;
+        QCOMPARE(again.tickets().size(), 6);
+        QCOMPARE(again.tickets().last(), QStringLiteral("2410020001"));
+        VERIFY_DIALOGS(fake);
+    }
+
+    // Years of lines: the first screenful shows at once and the rest comes
+    // while the window answers; the totals wait for the last line.
+    void manyLinesShowAtOnceAndLoadInTheBackground()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        {
+            Transaction t(db);
+            for (int i = 0; i < 3000; ++i)
+                addLine(db, 2409010001 + i / 3, i % 3 + 1, i % 2 ? 1001001 : 1001002, 1 + i % 4, 1, i % 2 ? 15.0 : 3.456);
+            t.commit();
+        }
+        const SaleQuery::Totals all = stored(db);
+        FakeDialogs fake;
+        Window w;
+        QLabel* progress = W::find<QLabel>(&w.form, "LabelProgress");
+        QVERIFY(w.grid->isLoading());
+        const int first = w.grid->model()->rowCount();
+        QVERIFY(first > 0 && first < 3000);
+        QCOMPARE(w.tickets().first(), QStringLiteral("2409010001"));
+        QCOMPARE(w.quantity->text(), QString());
+        QTRY_VERIFY(!w.grid->isLoading());
+        QCOMPARE(w.grid->model()->rowCount(), 3000);
+        QCOMPARE(w.quantity->text(), all.quantity.text());
+        QCOMPARE(w.amount->text(), all.amount.text());
+        QCOMPARE(progress->text(), QStringLiteral("共 3000 行"));
+
+        // A title click while reading sorts once everything is read.
+        Window sorting;
+        QVERIFY(sorting.grid->isLoading());
+        store.dataModule().sortDescendingNext = true;
+        sorting.grid->horizontalHeader()->sectionClicked(0);
+        QCOMPARE(sorting.tickets().first(), QStringLiteral("2409010001")); // not yet
+        QVERIFY(W::find<QLabel>(&sorting.form, "LabelProgress")->text().contains(QStringLiteral("读完后按“销售单编号”排序")));
+        QTRY_VERIFY(!sorting.grid->isLoading());
+        QCOMPARE(sorting.tickets().first(), QStringLiteral("2409011000"));
+        QCOMPARE(sorting.grid->model()->rowCount(), 3000);
+
+        // The strip answers at once: a query stops the reading and lists its own lines.
+        Window querying;
+        QVERIFY(querying.grid->isLoading());
+        querying.choose(querying.field, querying.op, QStringLiteral("销售单编号"), QStringLiteral("="));
+        querying.value1->setText(QStringLiteral("2409010500"));
+        querying.query->click();
+        QVERIFY(!querying.grid->isLoading());
+        QCOMPARE(querying.tickets(), (QStringList{"2409010500", "2409010500", "2409010500"}));
+        QCOMPARE(querying.quantity->text(), stored(db, QStringLiteral("list_id = 2409010500")).quantity.text());
+        VERIFY_DIALOGS(fake);
     }
 
     void opensWithAllLinesAndTotals()
@@ -173,7 +235,6 @@ private slots:
         QCOMPARE(w.amount->text(), stored(store.db()).amount.text());
         QCOMPARE(w.quantity->text(), QStringLiteral("10.00"));
         w.form.close();
-        QCOMPARE(count(store.db(), SaleQuery::table()), 0);
         VERIFY_DIALOGS(fake);
     }
 
