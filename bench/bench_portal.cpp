@@ -8,7 +8,7 @@
 //    200 requests each (month page, goods, leases, today), all of which must
 //    answer 200; latency percentiles are printed.
 //
-//   bench_portal [rows]   bench/run_portal.sh builds a Release build and
+//   bench_portal [rows]   bench/run.sh portal builds the benchmark and
 //                         starts a PostgreSQL server for the second run
 #include "barestepping.h"
 #include "benchmeasure.h"
@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     bool ok = run(std::make_unique<SqlCipherDb>(file, kBenchKey, true), "embedded engine (SQLCipher)", rows,
                   [file] { return std::unique_ptr<Db>(SqlCipherDb::openReadOnly(file, kBenchKey)); },
                   [file] { return std::unique_ptr<Db>(std::make_unique<SqlCipherDb>(file, kBenchKey)); });
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_portal"), "bench/run_portal.sh"))
+    if (auto server = freshBenchServerStore(QStringLiteral("bench_portal"), "bench/run.sh portal"))
         ok &= run(std::move(server), "server (PostgreSQL)", rows, [] { return readOnlyBenchServer(QStringLiteral("bench_portal")); },
                   [] { return connectBenchServer(QStringLiteral("bench_portal")); });
     return ok ? 0 : 1;

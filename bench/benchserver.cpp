@@ -36,7 +36,7 @@ std::unique_ptr<Db> connectBenchServer(const QString& database)
 
 std::unique_ptr<Db> readOnlyBenchServer(const QString& database)
 {
-    PgSettings s = serverSettings(database);
+    PgSettings s = benchServerSettings(database);
     s.readOnly = true;
     return std::make_unique<PostgresDb>(s);
 }
