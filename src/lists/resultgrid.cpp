@@ -133,10 +133,28 @@ void ResultGrid::load(Db& db, const QString& sql, const QVariantList& params)
     // On a failure the rows shown stay, and the statement they came from.
     d.openFirst(db, sql, params, kFirstRows);
     refresh();
-    if (d.isLoading())
-        m_loader->start();
-    else
+    if (!d.isLoading()) {
         emit loadFinished(true);
+        return;
+    }
+    // The first rows are painted before the rest is read; a grid that is
+    // not painted soon (hidden) reads on all the same.
+    m_readAfterPaint = true;
+    QTimer::singleShot(isVisible() ? 200 : 0, this, &ResultGrid::startReading);
+}
+
+void ResultGrid::startReading()
+{
+    if (m_readAfterPaint && isLoading())
+        m_loader->start();
+    m_readAfterPaint = false;
+}
+
+void ResultGrid::paintEvent(QPaintEvent* e)
+{
+    QTableView::paintEvent(e);
+    if (m_readAfterPaint)
+        QTimer::singleShot(0, this, &ResultGrid::startReading);
 }
 
 bool ResultGrid::isLoading() const { return dataset().isLoading(); }
@@ -178,6 +196,7 @@ void ResultGrid::loadSlice()
 void ResultGrid::endLoad(bool complete)
 {
     m_loader->stop();
+    m_readAfterPaint = false;
     dataset().stopLoading();
     const int section = std::exchange(m_pendingSort, -1);
     emit loadFinished(complete);

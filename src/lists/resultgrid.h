@@ -95,15 +95,20 @@ signals:
     void loadProgress(int rows);
     void loadFinished(bool complete); // false: stopped or failed, some rows unread
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     void showMenu(const QPoint& pos);
     void loadSlice();
+    void startReading();
     void endLoad(bool complete);
 
     TForm_DM& m_dm;
     DatasetModel* m_model;
     class QTimer* m_loader;
     int m_pendingSort = -1;
+    bool m_readAfterPaint = false; // the first rows are still to be painted
     bool m_sortable = true;
     QString m_subject;
     QString m_exportName;

@@ -6,6 +6,7 @@
 #include "goods/stockrules.h"
 #include "merchants/hirerules.h"
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace Overview {
@@ -27,21 +28,51 @@ struct Sums {
 // on its own, keyed by its ticket and line number together, and is rounded by
 // lineSubtotal. A line without a price adds nothing.
 //
-// The inner sub-select computes each line's product once; the groups are
-// keyed by two numbers (the key and, for a line near a half, its number).
+// Each sub-select computes its values once a line (the product, then its
+// rounding), and the groups are keyed by two numbers: the key and, for a
+// line near a half, its number.
 QString groupedStatement(const Db& db, const QString& key, const QString& join)
 {
     const QString lines = QStringLiteral("SELECT %1 AS k, list.list_id * 10000 + list.order_id AS line, "
-                                         "list.price * list.amount * list.discount * 100 AS x, "
-                                         "list.price, list.amount, list.discount "
+                                         "list.price * list.amount * list.discount * 100 AS x "
                                          "FROM list %2 WHERE list.list_id BETWEEN ? AND ?%3")
                               .arg(key, join, db.computedOnce());
-    return QStringLiteral("SELECT k, CASE WHEN abs(x - round(x)) >= 0.4999 OR abs(x) >= 1000000000000.0 "
-                          "THEN line ELSE 0 END, "
-                          "CAST(sum(CASE WHEN x > 0 THEN round(x) ELSE 0 END) AS bigint), "
-                          "CAST(sum(round(x)) AS bigint), count(*), min(price), min(amount), min(discount) "
-                          "FROM (%1) AS l GROUP BY 1, 2")
-        .arg(lines);
+    const QString rounded = QStringLiteral("SELECT k, CASE WHEN abs(x - round(x)) >= 0.4999 OR abs(x) >= 1000000000000.0 "
+                                           "THEN line ELSE 0 END AS lone, round(x) AS r FROM (%1) AS l%2")
+                                .arg(lines, db.computedOnce());
+    return QStringLiteral("SELECT k, lone, CAST(sum(CASE WHEN r > 0 THEN r ELSE 0 END) AS bigint), "
+                          "CAST(sum(r) AS bigint), count(*) FROM (%1) AS m GROUP BY k, lone")
+        .arg(rounded);
+}
+
+struct LineValues {
+    double price = 0, amount = 0, discount = 0;
+};
+
+// The price, amount and discount of lines by their number (ticket × 10000 +
+// line), read by their tickets: the few lines near a half.
+QHash<qint64, LineValues> lineValues(Db& db, const QSet<qint64>& lines)
+{
+    QSet<qint64> tickets;
+    for (qint64 line : lines)
+        tickets.insert(line / 10000);
+    const QList<qint64> all = tickets.values();
+    QHash<qint64, LineValues> out;
+    constexpr int kChunk = 500; // well within the embedded engine's limit of bound values
+    for (int from = 0; from < all.size(); from += kChunk) {
+        QVariantList ids;
+        for (int i = from; i < qMin(int(all.size()), from + kChunk); ++i)
+            ids << all[i];
+        const QString marks = QStringLiteral("?, ").repeated(ids.size()).chopped(2);
+        const ResultSet r = db.query(
+            QStringLiteral("SELECT list_id, order_id, price, amount, discount FROM list WHERE list_id IN (%1)").arg(marks), ids);
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const qint64 line = r.integer(i, 0) * 10000 + r.integer(i, 1);
+            if (lines.contains(line))
+                out.insert(line, {r.number(i, 2), r.number(i, 3), r.number(i, 4)});
+        }
+    }
+    return out;
 }
 
 // The sold and returned amounts of the lines of `from` to `to` by a key:
@@ -51,17 +82,28 @@ QHash<qint64, Sums> sums(Db& db, const QString& key, const QString& join, const 
     const Ids::TicketRange tickets = Ids::ticketRange(from, to);
     const ResultSet r = db.query(groupedStatement(db, key, join), {tickets.first, tickets.last});
     QHash<qint64, Sums> out;
+    QSet<qint64> lone;
     for (int i = 0; i < r.rowCount(); ++i) {
-        Sums& s = out[r.integer(i, 0)];
-        if (r.integer(i, 1) == 0) {
-            const Money sold = Money::fromCents(r.integer(i, 2));
-            s.sold = s.sold + sold;
-            s.returned = s.returned + sold - Money::fromCents(r.integer(i, 3));
+        if (r.integer(i, 1) != 0) {
+            lone.insert(r.integer(i, 1));
             continue;
         }
+        Sums& s = out[r.integer(i, 0)];
+        const Money sold = Money::fromCents(r.integer(i, 2));
+        s.sold = s.sold + sold;
+        s.returned = s.returned + sold - Money::fromCents(r.integer(i, 3));
+    }
+    if (lone.isEmpty())
+        return out;
+    const QHash<qint64, LineValues> values = lineValues(db, lone);
+    for (int i = 0; i < r.rowCount(); ++i) {
+        if (r.integer(i, 1) == 0)
+            continue;
         // One line, counted once for each merchant row of its goods.
-        const Money m = lineSubtotal(r.number(i, 5), r.number(i, 6), r.number(i, 7));
+        const LineValues v = values.value(r.integer(i, 1));
+        const Money m = lineSubtotal(v.price, v.amount, v.discount);
         const Money total = Money::fromCents(m.cents() * r.integer(i, 4));
+        Sums& s = out[r.integer(i, 0)];
         if (m.cents() < 0)
             s.returned = s.returned - total;
         else

@@ -101,6 +101,11 @@ protected:
         PauseAtFirstRow paused(*sink, m_during);
         m_inner.forEachRow(sql, params, paused);
     }
+    std::unique_ptr<RowCursor> cursor(const QString& sql, const QVariantList& params) override
+    {
+        m_during();
+        return m_inner.openCursor(sql, params);
+    }
     void execRaw(const QString& sql) override
     {
         if (sql.startsWith(QLatin1String("BEGIN")))
