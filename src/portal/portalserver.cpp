@@ -17,6 +17,7 @@
 #include <openssl/ssl.h>
 #include <semaphore>
 #include <sodium.h>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -541,6 +542,10 @@ void PortalServer::run() { d->server->listen_after_bind(); }
 void PortalServer::start()
 {
     d->serving = std::thread([this] { run(); });
+    // The server only hears a stop once its loop runs: a stop that came
+    // first would leave the loop listening for ever, and stop() waiting.
+    for (int i = 0; i < 5000 && !d->server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void PortalServer::stop()
