@@ -244,6 +244,10 @@ void PostgresDb::setUpSession()
     execRaw(QStringLiteral("SET datestyle TO ISO, YMD"));
     if (m_readOnly)
         execRaw(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    // Compiling the plan of a statement over years of lines takes the server
+    // a few hundred milliseconds before the first row, more than it gains on
+    // the program's statements. A server without the setting has no compiler.
+    PQclear(PQexec(m_conn, "SET jit = off"));
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     const auto setZone = [this](const QByteArray& z) {
         const char* values[] = {z.constData()};

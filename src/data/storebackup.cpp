@@ -151,8 +151,14 @@ void StoreBackup::checkCopy(const QString& file, const QString& password, bool r
             // Before the integrity check, which computes the indexes' expressions.
             if (restoring)
                 foreign = Schema::foreignObjects(*db);
+            // A backup is the engine's page-for-page copy of the live store:
+            // reading back and authenticating every page and the structure
+            // of every tree tells whether it was written whole. A file to
+            // restore comes from anywhere: its indexes are checked against
+            // its rows as well.
             if (foreign.isEmpty())
-                integrity = db->query(QStringLiteral("PRAGMA integrity_check"));
+                integrity = db->query(restoring ? QStringLiteral("PRAGMA integrity_check")
+                                                : QStringLiteral("PRAGMA quick_check"));
         } catch (const DbError& e) {
             throw unreadable(e);
         }

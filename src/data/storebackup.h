@@ -22,7 +22,8 @@ QString resolve(const QString& typed);
 // --- the encrypted store file -------------------------------------------------
 
 // Checks a copy of the store: it opens with the key, passes the engine's
-// integrity check and holds the table of users. For a restore it must also
+// integrity check (for a backup the quick one: every page read back and
+// authenticated, every tree's structure checked) and holds the table of users. For a restore it must also
 // hold nothing but the program's own structure (of this or an older release)
 // and a user of type "系统管理员". The copy is left closed, without companions.
 void checkCopy(const QString& file, const QString& password, bool restoring);

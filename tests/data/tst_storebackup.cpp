@@ -130,6 +130,30 @@ private slots:
         QCOMPARE(StoreBackup::resolve(QStringLiteral("/x/a.mdb")), QStringLiteral("/x/a.mdb"));
     }
 
+    // The check of a backup reads back every page: one damaged byte in the
+    // middle of the copy is a refusal.
+    void aDamagedCopyIsRefused()
+    {
+        if (!onFile())
+            QSKIP("the store file");
+        TestStore store;
+        auto live = store.current();
+        {
+            Transaction t(*live);
+            for (int i = 1; i <= 2000; ++i)
+                live->exec(QStringLiteral("INSERT INTO grid (id, \"where\", price, state, standard) VALUES (?, 1, 1, '未租', ?)"),
+                           {i, QStringLiteral("货架").repeated(i % 7)});
+            t.commit();
+        }
+        const QString copy = store.folder() + QStringLiteral("/copy.mdb");
+        static_cast<SqlCipherDb&>(*live).backupTo(copy, kKey);
+        StoreBackup::checkCopy(copy, kKey, false);
+        QByteArray b = bytes(copy);
+        b[b.size() / 2] = char(b[b.size() / 2] ^ 0x5a);
+        writeBytes(copy, b);
+        QVERIFY_THROWS_EXCEPTION(DbError, StoreBackup::checkCopy(copy, kKey, false));
+    }
+
     void backupWhileAnotherProgramWrites()
     {
         if (!onFile())
