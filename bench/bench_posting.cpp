@@ -3,7 +3,7 @@
 // lines each posted
 //   - through SaleRules::post (number taken inside, checked counters, retry)
 //   - as the same inserts and updates issued bare, one transaction a ticket,
-//     with the number and every value computed beforehand
+//     with the number, the shift and every value computed beforehand
 // taking turns ticket by ticket, so both meet the same store and caches.
 // Target: the rule at most 1.5x the bare statements. Also times the sale
 // window's lookup of one goods by number (the data module's
@@ -34,6 +34,8 @@ const QString kCounters = QStringLiteral(
 const QString kListRow = QStringLiteral(
     "INSERT INTO list (list_id, order_id, merchandise_id, amount, discount, \"date\", \"operator\", guider_id, price) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kPaymentRow = QStringLiteral(
+    "INSERT INTO payment (list_id, method, amount_cents, change_cents, shift_id) VALUES (?, ?, ?, ?, ?)");
 const QString kReceiptRow = QStringLiteral(
     "INSERT INTO tempsale (order_id, id, \"name\", \"unit\", price, amount, discount, xj) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 
@@ -77,6 +79,8 @@ void postBare(Db& db, const SaleRules::Ticket& t, qint64 number, const QDateTime
         db.exec(kListRow, {number, i + 1, l.merchandiseId, l.amount, l.discount, now, t.operatorName, t.guider, l.price});
         db.exec(kReceiptRow, {i + 1, l.merchandiseId, l.name, l.unit, l.price, l.amount, l.discount, sum});
     }
+    // Paid in cash, exactly, in a shift known beforehand.
+    db.exec(kPaymentRow, {number, QStringLiteral("现金"), qint64(t.due().cents()), qint64(0), qint64(1)});
     tx.commit();
 }
 

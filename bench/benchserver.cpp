@@ -33,3 +33,10 @@ std::unique_ptr<Db> connectBenchServer(const QString& database)
 {
     return std::make_unique<PostgresDb>(benchServerSettings(database));
 }
+
+std::unique_ptr<Db> readOnlyBenchServer(const QString& database)
+{
+    PgSettings s = benchServerSettings(database);
+    s.readOnly = true;
+    return std::make_unique<PostgresDb>(s);
+}

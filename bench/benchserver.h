@@ -13,3 +13,5 @@ struct PgSettings;
 PgSettings benchServerSettings(const QString& database);
 // Another connection to that database of the server (a second terminal).
 std::unique_ptr<Db> connectBenchServer(const QString& database);
+// A connection to it that can only read.
+std::unique_ptr<Db> readOnlyBenchServer(const QString& database);

@@ -14,6 +14,7 @@ PACKAGES=(
   libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev qtkeychain-qt6-dev libzint-dev
   libssl-dev
   qt6-charts-dev libqt6opengl6-dev
+  libcpp-httplib-dev libsodium-dev
   "$@"
 )
 

@@ -5,9 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # What only the tests need: the servers they start (PostgreSQL, a print
 # scheduler, a loopback SMTP server with its certificate, a keyring on a
-# private D-Bus) and the readers that check what the program wrote.
+# private D-Bus), the readers that check what the program wrote, and a
+# browser driven through WebDriver for the merchants' web pages.
 bash scripts/setup.sh postgresql sqlite3 cups printer-driver-cups-pdf poppler-utils python3-openpyxl \
-  python3-aiosmtpd python3-cryptography openssl python3 gnome-keyring dbus zbar-tools
+  python3-aiosmtpd python3-cryptography openssl python3 gnome-keyring dbus zbar-tools \
+  chromium chromium-driver python3-selenium
 # TESSELLA_BUILD_TARGETS="tst_a tst_b" builds only those before running.
 bash scripts/build.sh ${TESSELLA_BUILD_TARGETS:-}
 source scripts/throwaway-pg.sh

@@ -31,3 +31,13 @@ CREATE UNIQUE INDEX IF NOT EXISTS guider_id_key ON guider (id);
 CREATE INDEX IF NOT EXISTS tempsaleinfo_merchant_day_idx ON tempsaleinfo ("商家编号", "日期");
 
 CREATE INDEX IF NOT EXISTS write_once_made_idx ON write_once (made);
+
+CREATE UNIQUE INDEX IF NOT EXISTS payment_method_key ON payment (list_id, method);
+
+CREATE INDEX IF NOT EXISTS payment_shift_idx ON payment (shift_id);
+
+CREATE UNIQUE INDEX IF NOT EXISTS shift_id_key ON shift (id);
+
+CREATE INDEX IF NOT EXISTS shift_till_idx ON shift (terminal, "operator", closed);
+
+CREATE INDEX IF NOT EXISTS shift_closed_idx ON shift (closed);

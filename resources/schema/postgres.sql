@@ -16,7 +16,7 @@ CREATE TABLE merchandise (id integer NOT NULL, "name" varchar(30), "type" varcha
 
 CREATE TABLE list (list_id bigint NOT NULL, order_id integer NOT NULL, merchandise_id integer, amount double precision, discount double precision, "date" timestamp, "operator" varchar(20), guider_id varchar(10), price double precision);
 
-CREATE TABLE log ("用户名" varchar(20), "登录时间" timestamp, "退出时间" timestamp);
+CREATE TABLE log ("用户名" varchar(20), "登录时间" timestamp, "退出时间" timestamp, "地址" varchar(46));
 
 CREATE TABLE tempsale (order_id integer, id integer, "name" varchar(30), "unit" varchar(10), price numeric(19,4), amount double precision, discount double precision, xj numeric(19,4));
 
@@ -32,3 +32,18 @@ CREATE TABLE printnum (num integer);
 -- a renewal): recorded in the write's own transaction, looked up before a
 -- write whose COMMIT reply was lost is tried again.
 CREATE TABLE write_once (identity varchar(40) PRIMARY KEY, result bigint, made timestamp NOT NULL);
+
+-- The payments of each ticket, one row per method, in whole cents: what the
+-- method took (a refund is negative) and the change given back, which only
+-- cash gives. Stored in the ticket's transaction with the shift it belongs to.
+CREATE TABLE payment (list_id bigint NOT NULL, method varchar(20) NOT NULL, amount_cents bigint NOT NULL, change_cents bigint NOT NULL, shift_id bigint NOT NULL);
+
+-- An operator's shift at a terminal (收银台), from its first payment or its
+-- opening float to its closing (交班). A shift being closed is cut: the
+-- payments that come meanwhile open the next one. The closing keeps its
+-- figures in cents, the cash counted and the difference.
+CREATE TABLE shift (id bigint NOT NULL, terminal varchar(40) NOT NULL, "operator" varchar(20) NOT NULL, opened timestamp NOT NULL, float_cents bigint NOT NULL, cut timestamp, closed timestamp, tickets bigint, sold_cents bigint, returned_cents bigint, expected_cents bigint, counted_cents bigint, difference_cents bigint);
+
+-- A merchant's password for the web pages where he looks up his own sales:
+-- only its Argon2id hash, with the moment it was set.
+CREATE TABLE web_password (client_id integer PRIMARY KEY, hash varchar(128) NOT NULL, made timestamp NOT NULL);

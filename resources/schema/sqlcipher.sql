@@ -16,7 +16,7 @@ CREATE TABLE merchandise (id INTEGER NOT NULL, "name" TEXT, "type" TEXT, "unit" 
 
 CREATE TABLE list (list_id INTEGER NOT NULL, order_id INTEGER NOT NULL, merchandise_id INTEGER, amount REAL, discount REAL, "date" TIMESTAMP, "operator" TEXT, guider_id TEXT, price REAL);
 
-CREATE TABLE log ("用户名" TEXT, "登录时间" TIMESTAMP, "退出时间" TIMESTAMP);
+CREATE TABLE log ("用户名" TEXT, "登录时间" TIMESTAMP, "退出时间" TIMESTAMP, "地址" TEXT);
 
 CREATE TABLE tempsale (order_id INTEGER, id INTEGER, "name" TEXT, "unit" TEXT, price REAL, amount REAL, discount REAL, xj REAL);
 
@@ -32,3 +32,18 @@ CREATE TABLE printnum (num INTEGER);
 -- a renewal): recorded in the write's own transaction, looked up before a
 -- write whose COMMIT reply was lost is tried again.
 CREATE TABLE write_once (identity TEXT PRIMARY KEY, result INTEGER, made TIMESTAMP NOT NULL);
+
+-- The payments of each ticket, one row per method, in whole cents: what the
+-- method took (a refund is negative) and the change given back, which only
+-- cash gives. Stored in the ticket's transaction with the shift it belongs to.
+CREATE TABLE payment (list_id INTEGER NOT NULL, method TEXT NOT NULL, amount_cents INTEGER NOT NULL, change_cents INTEGER NOT NULL, shift_id INTEGER NOT NULL);
+
+-- An operator's shift at a terminal (收银台), from its first payment or its
+-- opening float to its closing (交班). A shift being closed is cut: the
+-- payments that come meanwhile open the next one. The closing keeps its
+-- figures in cents, the cash counted and the difference.
+CREATE TABLE shift (id INTEGER NOT NULL, terminal TEXT NOT NULL, "operator" TEXT NOT NULL, opened TIMESTAMP NOT NULL, float_cents INTEGER NOT NULL, cut TIMESTAMP, closed TIMESTAMP, tickets INTEGER, sold_cents INTEGER, returned_cents INTEGER, expected_cents INTEGER, counted_cents INTEGER, difference_cents INTEGER);
+
+-- A merchant's password for the web pages where he looks up his own sales:
+-- only its Argon2id hash, with the moment it was set.
+CREATE TABLE web_password (client_id INTEGER PRIMARY KEY, hash TEXT NOT NULL, made TIMESTAMP NOT NULL);

@@ -12,6 +12,7 @@
 #include "mail/mailcommand.h"
 #include "ui/dialogs.h"
 #include "merchants/statementcommand.h"
+#include "portal/portalcommand.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -172,11 +173,12 @@ bool wantsStoreTool(int argc, char** argv)
 }
 
 // The statement paints a PDF: a GUI application on the offscreen platform,
-// so it too runs without a display.
+// so it too runs without a display; so does the merchants' web service,
+// which hands out statements.
 bool wantsStatement(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]) == "--statement")
+        if (QByteArray(argv[i]) == "--statement" || QByteArray(argv[i]) == "--serve-merchants")
             return true;
     return false;
 }
@@ -215,7 +217,8 @@ int runTessella(int argc, char** argv)
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("对账单的结束日期"), QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("对账单保存为 PDF 文件"), QStringLiteral("FILE"));
     const QCommandLineOption mailStatement(QStringLiteral("mail"), QStringLiteral("把对账单发送给商家"));
-    parser.addOptions({home, desktop, init, ensure, upgrade, mail, date, backup, restore, statement, from, to, pdf, mailStatement, version});
+    const QCommandLineOption serve(QStringLiteral("serve-merchants"), QStringLiteral("运行商家网上查询服务 (无窗口)"));
+    parser.addOptions({home, desktop, init, ensure, upgrade, mail, date, backup, restore, statement, from, to, pdf, mailStatement, serve, version});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--backup 的目标文件"), QStringLiteral("[FILE]"));
     parser.process(*app);
     if (parser.isSet(version)) {
@@ -235,6 +238,8 @@ int runTessella(int argc, char** argv)
     if (parser.isSet(statement))
         return runStatementCommand({parser.value(statement), parser.value(from), parser.value(to), parser.value(pdf),
                                     parser.isSet(mailStatement)});
+    if (parser.isSet(serve))
+        return runPortalCommand();
     if (parser.isSet(backup))
         return runBackupCommand(parser.positionalArguments().value(0));
     if (parser.isSet(restore))

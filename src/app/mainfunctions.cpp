@@ -6,6 +6,8 @@
 #include "app/tform_password.h"
 #include "assistants/tform_guidermark.h"
 #include "assistants/tform_updateguider.h"
+#include "cashier/tform_shift.h"
+#include "cashier/tform_shiftlist.h"
 #include "goods/tform_alarm.h"
 #include "goods/tform_buhuo.h"
 #include "goods/tform_newcome.h"
@@ -79,10 +81,13 @@ const std::vector<MainFunction>& mainFunctions()
         {"导购员管理", "业绩统计", false, false, kept<TForm_guidermark>, "导购员业绩统计", 2},
 
         {"前台收银", "收银", false, false, &M::openSale, nullptr, 0, "收银", "更新全部数据", S::SP_DialogSaveButton, 50},
+        {"前台收银", "交班", false, false, modal<TForm_shift>, nullptr, 0, "交班", "交班: 清点现金, 打印交班单",
+         S::SP_DialogYesButton, 51},
+        {"前台收银", "交班记录", false, true, modal<TForm_shiftlist>},
 
         {"信息查询", "销售信息查询", false, false, modal<TForm_saleinfo>, "销售信息查询", 1},
         {"信息查询", "经营概况", false, true, &M::openOverview, "经营概况", 2,
-         "概况", "经营概况", S::SP_FileDialogInfoView, 51},
+         "概况", "经营概况", S::SP_FileDialogInfoView, 52},
         {"信息查询", "数据库信息综合查询", false, false, modal<TForm_clientinfo>, "综合信息查询", 3},
 
         {"邮件服务", "邮箱设置", false, true, kept<TForm_mailsetting>, nullptr, 0, "设邮箱", "", S::SP_DirHomeIcon, 30},

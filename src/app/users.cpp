@@ -1,4 +1,5 @@
 #include "app/users.h"
+#include "data/loginrecord.h"
 #include "data/passwordhash.h"
 
 namespace Users {
@@ -56,8 +57,7 @@ void setPassword(Db& db, const QString& storedName, const QString& password)
 
 void appendLoginLog(Db& db, const QString& userName, const QDateTime& loginTime, const QDateTime& logoutTime)
 {
-    db.exec(QStringLiteral("INSERT INTO log (\"用户名\", \"登录时间\", \"退出时间\") VALUES (?, ?, ?)"),
-            {userName, loginTime, logoutTime});
+    LoginRecord::appendDesk(db, userName, loginTime, logoutTime);
 }
 
 } // namespace Users

@@ -1,4 +1,5 @@
 #include "cashier/receipt.h"
+#include "data/tillsettings.h"
 #include "data/identifiers.h"
 #include "data/printersettings.h"
 #include "data/resultset.h"
@@ -139,6 +140,11 @@ QString print(const Ticket& ticket, const QDateTime& now)
                 {ReportSlot::Change, yuan(SaleRules::change(ticket.received, due))},
                 {ReportSlot::Operator, ticket.cashier},
                 {ReportSlot::Tel, s.tel}};
+    // A ticket paid otherwise than in cash alone says how, on a line of its own.
+    const bool cashAlone = ticket.payments.isEmpty()
+        || (ticket.payments.size() == 1 && ticket.payments.first().method == TillSettings::Cash);
+    if (!cashAlone)
+        o.values.insert(ReportSlot::Methods, Payment::text(ticket.payments));
     o.pageMm = page.size;
     o.marginsMm = page.margins;
     o.printTime = now;

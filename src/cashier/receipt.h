@@ -16,6 +16,7 @@ struct Ticket {
     QList<SaleRules::Line> lines; // as posted, in line order
     Money received;
     QString cashier; // user name of the login that took the money
+    Payment::Parts payments; // none: cash
 
     Money due() const; // the sum of the lines' subtotals
 };

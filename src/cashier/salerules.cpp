@@ -1,4 +1,6 @@
 #include "cashier/salerules.h"
+#include "cashier/shiftrules.h"
+#include "data/tillsettings.h"
 #include "data/identifiers.h"
 #include "data/writeonce.h"
 #include <cmath>
@@ -71,7 +73,28 @@ std::optional<QList<Line>> readLines(const QList<LineText>& lines, int* badLine)
     return out;
 }
 
+Money Ticket::due() const
+{
+    Money sum;
+    for (const Line& l : lines)
+        sum = sum + l.subtotal;
+    return sum;
+}
+
+void holdTills(Db& db)
+{
+    // Server terminals post one at a time, as the embedded engine's
+    // BEGIN IMMEDIATE makes them: otherwise two read the same largest number
+    // and one loses, again and again while others keep posting, and tickets
+    // crossing on the same goods deadlock. The lock is on tempsale, the one
+    // receipt table every posting empties and refills; reading it stays free.
+    db.lockTable(QStringLiteral("tempsale"));
+}
+
 namespace {
+
+const QString kPaymentRow = QStringLiteral(
+    "INSERT INTO payment (list_id, method, amount_cents, change_cents, shift_id) VALUES (?, ?, ?, ?, ?)");
 
 // Counters are changed relative to the stored values in one statement, with
 // the stock or return check in the same statement, so that terminals selling
@@ -96,15 +119,10 @@ Posted::Outcome refusalFor(Db& db, const Line& l)
     return l.amount > 0 ? Posted::Outcome::OutOfStock : Posted::Outcome::NothingToReturn;
 }
 
-Posted postOnce(Db& db, const Ticket& ticket, const QDateTime& now)
+Posted postOnce(Db& db, const Ticket& ticket, const Payment::Parts& payments, const QDateTime& now)
 {
     Transaction t(db);
-    // Server terminals post one at a time, as the embedded engine's
-    // BEGIN IMMEDIATE makes them: otherwise two read the same largest number
-    // and one loses, again and again while others keep posting, and tickets
-    // crossing on the same goods deadlock. The lock is on tempsale, the one
-    // receipt table every posting empties and refills; reading it stays free.
-    db.lockTable(QStringLiteral("tempsale"));
+    holdTills(db);
     if (const auto stored = WriteOnce::find(db, ticket.identity))
         return {Posted::Outcome::Stored, *stored, 0, true};
     const auto number = nextTicketNumber(db, now.date());
@@ -121,9 +139,14 @@ Posted postOnce(Db& db, const Ticket& ticket, const QDateTime& now)
                            ticket.guider, l.price});
         db.exec(kReceiptRow, {i + 1, l.merchandiseId, l.name, l.unit, l.price, l.amount, l.discount, sum});
     }
+    const ShiftRules::Till till{ticket.terminal.isEmpty() ? TillSettings::terminalName() : ticket.terminal,
+                                ticket.operatorName};
+    const qint64 shift = ShiftRules::fixFor(db, till, now);
+    for (const Payment::Part& p : payments)
+        db.exec(kPaymentRow, {*number, p.method, qint64(p.amount.cents()), qint64(p.change.cents()), shift});
     WriteOnce::record(db, ticket.identity, *number);
     t.commit();
-    return {Posted::Outcome::Stored, *number, 0};
+    return {Posted::Outcome::Stored, *number, 0, false, shift};
 }
 
 } // namespace
@@ -132,12 +155,17 @@ Posted post(Db& db, const Ticket& ticket, const QDateTime& now)
 {
     if (ticket.lines.isEmpty())
         return {};
+    const Money due = ticket.due();
+    const Payment::Parts payments =
+        ticket.payments.isEmpty() ? Payment::single(TillSettings::Cash, due, due) : ticket.payments;
+    if (!Payment::problemOf(payments, due).isEmpty())
+        return {Posted::Outcome::BadPayment, 0, 0};
     // Two server terminals may take the same number at once: the key on
     // (list_id, order_id) refuses the second, which then takes the next one.
     // Crossing counter updates may also be given up by the server.
     for (int attempt = 1;; ++attempt) {
         try {
-            return postOnce(db, ticket, now);
+            return postOnce(db, ticket, payments, now);
         } catch (const DbError& e) {
             if (WriteOnce::outcomeUnknown(e) && !ticket.identity.isEmpty())
                 return {Posted::Outcome::Stored, WriteOnce::storedDespite(db, ticket.identity, e), 0, true};

@@ -1,4 +1,5 @@
 #pragma once
+#include "cashier/payment.h"
 #include "data/db.h"
 #include "data/money.h"
 #include <QDateTime>
@@ -44,6 +45,12 @@ struct Ticket {
     // The payment attempt's identity (WriteOnce): a ticket already stored
     // under it is not stored again. Empty: no such protection.
     QString identity;
+    // How it is paid; none: in cash, exactly the total due.
+    Payment::Parts payments;
+    // The terminal it is paid at; empty: this one (TillSettings).
+    QString terminal;
+
+    Money due() const; // the sum of the lines' subtotals
 };
 
 struct Posted {
@@ -54,16 +61,19 @@ struct Posted {
         NothingToReturn, // a return above what was sold since the last settlement
         NoSuchGoods,     // the goods are gone (deleted by another terminal)
         DayFull,         // the day's 9,999 ticket numbers are used
+        BadPayment,      // the payments do not net to the total due (Payment::problemOf)
     };
     Outcome outcome = Outcome::NoLines;
     qint64 number = 0; // the ticket number stored
     int line = 0;      // the refused line's number (1-based)
     bool earlier = false; // Stored by an earlier attempt whose reply was lost
+    qint64 shift = 0;     // the shift its payments belong to (not known when `earlier`)
 };
 
 // Posts the ticket in one transaction: empties tempsale, writes a list and a
-// tempsale row per line and changes each merchandise's storage, sale and sum
-// relative to the stored values. The number is taken inside the transaction
+// tempsale row per line, changes each merchandise's storage, sale and sum
+// relative to the stored values, and stores the payments with the shift of
+// the operator at the terminal (ShiftRules::fixFor). The number is taken inside the transaction
 // (another terminal may have used the one shown); the stock and return checks
 // are made there too, against the stored counters after the ticket's earlier
 // lines. A refusal or an engine error stores nothing of the ticket.
@@ -72,5 +82,10 @@ struct Posted {
 // ticket is Stored with `earlier` set; otherwise the error is thrown, and
 // posting again with the same identity stores it once.
 Posted post(Db& db, const Ticket& ticket, const QDateTime& now = QDateTime::currentDateTime());
+
+// Inside a transaction: waits until no other terminal is posting or changing
+// a shift, and keeps them waiting until this transaction ends. The embedded
+// engine's writers already run one at a time.
+void holdTills(Db& db);
 
 } // namespace SaleRules

@@ -1,6 +1,7 @@
 #include "cashier/tform_sale.h"
 #include "cashier/salelookups.h"
 #include "cashier/ticketgrid.h"
+#include "data/tillsettings.h"
 #include "data/identifiers.h"
 #include "data/money.h"
 #include "data/printersettings.h"
@@ -13,6 +14,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +61,10 @@ std::optional<Money> received(const QString& text)
         return std::nullopt;
     return money(t);
 }
+
+// The first function key of the methods: F5 is the first method (cash), the
+// next ones follow, 组合 last; F1 to F4 stay free for help and the grid (F2).
+constexpr int kFirstMethodKey = Qt::Key_F5, kLastMethodKey = Qt::Key_F12;
 
 QLineEdit* labelled(QHBoxLayout* row, QWidget* parent, const char* name, const QString& label)
 {
@@ -127,6 +133,17 @@ void TForm_sale::buildControls()
     }
     m_automatic->setChecked(true);
 
+    RadioGroup2 = new QGroupBox(QStringLiteral("支付方式"), this);
+    RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
+    RadioGroup2->setAccessibleName(RadioGroup2->title());
+    new QHBoxLayout(RadioGroup2);
+    GroupBoxSplit = new QGroupBox(QStringLiteral("组合支付"), this);
+    GroupBoxSplit->setObjectName(QStringLiteral("GroupBoxSplit"));
+    GroupBoxSplit->setAccessibleName(GroupBoxSplit->title());
+    new QHBoxLayout(GroupBoxSplit);
+    GroupBoxSplit->hide();
+    buildMethods();
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(RadioGroup1);
     buttons->addStretch();
@@ -142,6 +159,8 @@ void TForm_sale::buildControls()
     layout->addWidget(gridLabel);
     layout->addWidget(StringGrid1);
     layout->addLayout(due);
+    layout->addWidget(RadioGroup2);
+    layout->addWidget(GroupBoxSplit);
     layout->addLayout(pay);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -173,6 +192,8 @@ void TForm_sale::buildControls()
 
 void TForm_sale::formShow()
 {
+    if (TillSettings::methods() != m_methods)
+        buildMethods();
     reset(false);
     showReceiptMode();
 }
@@ -203,9 +224,13 @@ void TForm_sale::reset(bool closing)
     Label5->clear();
     Edit3->clear();
     m_paymentInDoubt.clear();
+    m_methodPicked = false;
+    selectMethod(TillSettings::Cash);
     StringGrid1->setLocked(false);
     BitBtn4->setEnabled(true);
     BitBtn5->setEnabled(true);
+    RadioGroup2->setEnabled(true);
+    GroupBoxSplit->setEnabled(true);
     showTicketNumber(closing);
     StringGrid1->clearLines();
     StringGrid1->setCurrentCell(0, Col::Id);
@@ -287,6 +312,7 @@ void TForm_sale::recomputeTotal()
             total = total + *m;
     }
     Edit7->setText(total.shortestText());
+    methodFollowsDue(total);
     updateChange();
 }
 
@@ -476,10 +502,181 @@ void TForm_sale::cursorToGrid(int line, int column)
     StringGrid1->placeCursor(line, column);
 }
 
+// ---------------------------------------------------------------- payment methods
+
+// A button per method of the settings, then 组合, each with its function key;
+// 组合 has an amount box per method.
+void TForm_sale::buildMethods()
+{
+    m_methods = TillSettings::methods();
+    qDeleteAll(m_methodButtons);
+    qDeleteAll(m_shares);
+    m_methodButtons.clear();
+    m_shares.clear();
+    for (QLabel* l : GroupBoxSplit->findChildren<QLabel*>())
+        delete l;
+    const QStringList choices = m_methods + QStringList{TillSettings::Split};
+    for (int i = 0; i < choices.size(); ++i) {
+        const int key = kFirstMethodKey + i;
+        auto* b = new QRadioButton(RadioGroup2);
+        b->setObjectName(QStringLiteral("RadioMethod%1").arg(i + 1));
+        b->setText(key <= kLastMethodKey ? QStringLiteral("%1 (F%2)").arg(choices[i]).arg(key - Qt::Key_F1 + 1)
+                                         : choices[i]);
+        b->setAccessibleName(choices[i]);
+        b->setFocusPolicy(Qt::NoFocus); // the keys choose; the focus stays where the typing goes on
+        RadioGroup2->layout()->addWidget(b);
+        connect(b, &QRadioButton::clicked, this, [this, i] { pickMethod(i); });
+        m_methodButtons << b;
+    }
+    auto* splitRow = static_cast<QHBoxLayout*>(GroupBoxSplit->layout());
+    for (int i = 0; i < m_methods.size(); ++i) {
+        QLineEdit* box = labelled(splitRow, GroupBoxSplit, "", m_methods[i]);
+        box->setObjectName(QStringLiteral("EditPay%1").arg(i + 1));
+        box->setMaximumWidth(90);
+        new KeyFilter(box, QStringLiteral(".0123456789"), QStringLiteral("只能输入数字!"));
+        connect(box, &QLineEdit::textChanged, this, &TForm_sale::showMethodFields);
+        m_shares << box;
+    }
+    for (int i = 0; i + 1 < m_shares.size(); ++i)
+        KeyFilter::enterOnly(m_shares[i])->enterMovesTo(m_shares[i + 1]);
+    if (!m_shares.isEmpty())
+        KeyFilter::enterOnly(m_shares.last())->enterMovesTo(BitBtn5);
+    m_method.clear();
+    selectMethod(TillSettings::Cash);
+}
+
+void TForm_sale::keyPressEvent(QKeyEvent* event)
+{
+    const int index = event->key() - kFirstMethodKey;
+    if (event->modifiers() == Qt::NoModifier && index >= 0 && index < m_methodButtons.size()
+        && event->key() <= kLastMethodKey) {
+        if (RadioGroup2->isEnabled())
+            pickMethod(index);
+        return;
+    }
+    ShopWindow::keyPressEvent(event);
+}
+
+// The cashier's choice holds for the ticket; 组合 goes to its first amount.
+void TForm_sale::pickMethod(int index)
+{
+    m_methodPicked = true;
+    const QString chosen = m_methodButtons[index]->accessibleName();
+    selectMethod(chosen);
+    if (chosen == TillSettings::Split && !m_shares.isEmpty())
+        m_shares.first()->setFocus();
+    else if (chosen == TillSettings::Cash)
+        Edit2->setFocus();
+}
+
+void TForm_sale::selectMethod(const QString& chosen)
+{
+    const bool changed = chosen != m_method;
+    m_method = chosen;
+    for (QRadioButton* b : m_methodButtons)
+        b->setChecked(b->accessibleName() == chosen);
+    GroupBoxSplit->setVisible(chosen == TillSettings::Split);
+    Edit2->setReadOnly(chosen != TillSettings::Cash);
+    if (changed) {
+        // What was typed for another way of paying does not carry over.
+        Edit2->clear();
+        Edit5->clear();
+        for (QLineEdit* box : m_shares)
+            box->clear();
+    }
+    showMethodFields();
+}
+
+// Until the cashier picks a method, a sale is paid in cash and a refund goes
+// back the way the returned goods were paid.
+void TForm_sale::methodFollowsDue(Money due)
+{
+    if (m_methodPicked || !RadioGroup2->isEnabled())
+        return;
+    if (due >= Money())
+        return selectMethod(TillSettings::Cash);
+    qint64 goods = 0;
+    for (const SaleRules::LineText& l : StringGrid1->lines()) {
+        if (l.amount.trimmed().startsWith(u'-')) {
+            goods = l.merchandiseId.trimmed().toLongLong();
+            break;
+        }
+    }
+    if (m_refundDefault.first != goods) {
+        QString way = TillSettings::Cash;
+        try {
+            way = Payment::refundMethod(db(), goods);
+        } catch (const DbError&) {
+            // A refund in cash is never wrong; the cashier may pick another.
+        }
+        m_refundDefault = {goods, m_methods.contains(way) ? way : TillSettings::Cash};
+    }
+    selectMethod(m_refundDefault.second);
+}
+
+// 收款 and 找零 for a method other than cash: the due and no change; for
+// 组合, the amounts' sum and what cash gives back beyond the due.
+void TForm_sale::showMethodFields()
+{
+    if (m_method == TillSettings::Cash)
+        return;
+    const QString dueText = Edit7->text().trimmed();
+    if (m_method != TillSettings::Split) {
+        Edit2->setText(dueText);
+        Edit5->setText(dueText.isEmpty() ? QString() : QStringLiteral("0"));
+        return;
+    }
+    Money sum, others;
+    bool any = false;
+    for (int i = 0; i < m_shares.size(); ++i) {
+        const auto m = received(m_shares[i]->text());
+        if (!m)
+            continue;
+        any = true;
+        sum = sum + *m;
+        if (m_methods[i] != TillSettings::Cash)
+            others = others + *m;
+    }
+    Edit2->setText(any ? sum.shortestText() : QString());
+    const auto due = money(dueText);
+    Edit5->setText(any && due && sum >= *due && others <= *due ? (sum - *due).shortestText() : QString());
+}
+
+// The payments of a ticket of `due` as the window holds them; nullopt after
+// the message when 组合's amounts are no payment of it.
+std::optional<Payment::Parts> TForm_sale::paymentsFor(Money due)
+{
+    if (m_method != TillSettings::Split)
+        return Payment::single(m_method, due, m_method == TillSettings::Cash ? received(Edit2->text()).value_or(due) : due);
+    QList<std::pair<QString, Money>> shares;
+    for (int i = 0; i < m_shares.size(); ++i) {
+        if (m_shares[i]->text().trimmed().isEmpty())
+            continue;
+        QString problem;
+        const auto amount = Payment::readAmount(m_shares[i]->text(), m_methods[i], &problem);
+        if (!amount) {
+            say(problem);
+            m_shares[i]->setFocus();
+            return std::nullopt;
+        }
+        shares.append({m_methods[i], *amount});
+    }
+    QString problem;
+    auto parts = Payment::split(shares, due, &problem);
+    if (!parts) {
+        say(problem);
+        if (!m_shares.isEmpty())
+            m_shares.first()->setFocus();
+    }
+    return parts;
+}
+
 // ---------------------------------------------------------------- payment
 
 void TForm_sale::updateChange()
 {
+    if (m_method != TillSettings::Cash)
+        return showMethodFields();
     const QString text = Edit2->text().trimmed();
     if (text.isEmpty() || Edit7->text().trimmed().isEmpty() || text == QLatin1String("-"))
         return;
@@ -523,9 +720,15 @@ void TForm_sale::payClick()
     if (!ticketEntered() || !dropEmptyLines())
         return;
     const auto lines = readLines();
-    if (!lines || !receivedEnough(*lines) || !returnsConfirmed(*lines))
+    if (!lines || !receivedEnough(*lines))
         return;
-    post(*lines);
+    Money due;
+    for (const SaleRules::Line& l : *lines)
+        due = due + l.subtotal;
+    const auto payments = paymentsFor(due);
+    if (!payments || !returnsConfirmed(*lines))
+        return;
+    post(*lines, *payments);
 }
 
 bool TForm_sale::ticketEntered()
@@ -582,6 +785,9 @@ bool TForm_sale::receivedEnough(const QList<SaleRules::Line>& lines)
     for (const SaleRules::Line& l : lines)
         due = due + l.subtotal;
     Edit7->setText(due.shortestText());
+    // Other methods take the due exactly; 组合 checks its amounts itself.
+    if (m_method != TillSettings::Cash)
+        return true;
     const auto paid = received(Edit2->text());
     if (!paid || *paid < due) {
         refuseReceived();
@@ -602,10 +808,10 @@ bool TForm_sale::returnsConfirmed(const QList<SaleRules::Line>& lines)
 
 // The ticket is stored whole or not at all; after a refusal or an engine
 // error it stays on screen as it was, and paying again posts it once.
-void TForm_sale::post(const QList<SaleRules::Line>& lines)
+void TForm_sale::post(const QList<SaleRules::Line>& lines, const Payment::Parts& payments)
 {
     const QString identity = m_paymentInDoubt.isEmpty() ? WriteOnce::newIdentity() : m_paymentInDoubt;
-    const SaleRules::Ticket ticket{lines, Edit3->text().trimmed(), Session::current().userName, identity};
+    const SaleRules::Ticket ticket{lines, Edit3->text().trimmed(), Session::current().userName, identity, payments, {}};
     SaleRules::Posted posted;
     try {
         posted = SaleRules::post(db(), ticket, now());
@@ -622,7 +828,9 @@ void TForm_sale::post(const QList<SaleRules::Line>& lines)
     StringGrid1->setLocked(true);
     BitBtn4->setEnabled(false);
     BitBtn5->setEnabled(false);
-    m_paid = Receipt::Ticket{posted.number, lines, money(Edit2->text()).value_or(Money()), ticket.operatorName};
+    RadioGroup2->setEnabled(false);
+    GroupBoxSplit->setEnabled(false);
+    m_paid = Receipt::Ticket{posted.number, lines, money(Edit2->text()).value_or(Money()), ticket.operatorName, payments};
     say(QStringLiteral("销售成功！"));
     emit ticketPosted(posted.number);
 }
@@ -650,6 +858,8 @@ void TForm_sale::refused(const SaleRules::Posted& posted)
         return cursorToGrid(posted.line - 1, Col::Amount);
     case O::DayFull:
         return say(kDayFull);
+    case O::BadPayment:
+        return say(QStringLiteral("付款金额与应收不符, 销售单没有保存, 请重新收款!"));
     case O::Stored:
     case O::NoLines:
         return;

@@ -37,6 +37,7 @@ public slots:
 protected:
     void formShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
@@ -60,6 +61,15 @@ private:
     void takeAsGoods(const QString& number);
     void deleteClick();
 
+    // Payment methods
+    void buildMethods();
+    void pickMethod(int index);
+    void selectMethod(const QString& method);
+    QString method() const { return m_method; }
+    void methodFollowsDue(Money due);
+    void showMethodFields();
+    std::optional<Payment::Parts> paymentsFor(Money due);
+
     // Payment
     void updateChange();
     void receivedLeft();
@@ -70,7 +80,7 @@ private:
     std::optional<QList<SaleRules::Line>> readLines();
     bool receivedEnough(const QList<SaleRules::Line>& lines);
     bool returnsConfirmed(const QList<SaleRules::Line>& lines);
-    void post(const QList<SaleRules::Line>& lines);
+    void post(const QList<SaleRules::Line>& lines, const Payment::Parts& payments);
     void paymentInDoubt(const QString& identity, const DbError& e);
     void refused(const SaleRules::Posted& posted);
     void cursorToGrid(int line, int column);
@@ -97,6 +107,14 @@ private:
     QRadioButton* m_automatic;
     QRadioButton* m_manual;
     QPushButton* BitBtn3;
+    QGroupBox* RadioGroup2;  // 支付方式: a button per method and 组合
+    QGroupBox* GroupBoxSplit; // 组合支付: an amount per method
+    QList<QRadioButton*> m_methodButtons;
+    QList<QLineEdit*> m_shares;
+    QStringList m_methods; // as offered, cash first
+    QString m_method;      // chosen: a method or 组合
+    bool m_methodPicked = false; // by the cashier, for this ticket
+    std::pair<qint64, QString> m_refundDefault{-1, {}}; // goods, the method its refund takes
     Clock m_clock;
     // The ticket this window paid last: the receipt prints it, whatever the
     // screen or the shared tempsale table holds since.

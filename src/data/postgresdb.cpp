@@ -212,7 +212,7 @@ QByteArray posixOffset()
 
 } // namespace
 
-PostgresDb::PostgresDb(const PgSettings& s)
+PostgresDb::PostgresDb(const PgSettings& s) : m_readOnly(s.readOnly)
 {
     const QByteArray port = QByteArray::number(s.port);
     const QByteArray host = s.host.toUtf8(), db = s.database.toUtf8(), user = s.user.toUtf8(),
@@ -242,6 +242,8 @@ void PostgresDb::setUpSession()
 {
     execRaw(QStringLiteral("SET client_min_messages TO warning"));
     execRaw(QStringLiteral("SET datestyle TO ISO, YMD"));
+    if (m_readOnly)
+        execRaw(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     // Compiling the plan of a statement over years of lines takes the server
     // a few hundred milliseconds before the first row, more than it gains on
     // the program's statements. A server without the setting has no compiler.

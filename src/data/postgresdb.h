@@ -11,6 +11,9 @@ struct PgSettings {
     QString database;
     QString user;
     QString password;
+    // The server refuses every write of the connection (a reader that must
+    // never change the store).
+    bool readOnly = false;
 };
 
 // The server store: PostgreSQL through libpq, for shops with several terminals.
@@ -52,6 +55,7 @@ protected:
 private:
     friend class PgCursor;
     void setUpSession();
+    bool m_readOnly = false;
     // A statement needs the connection: a cursor still reading is stopped.
     void stopCursor();
     bool sendParams(const QByteArray& text, const QVariantList& params);

@@ -66,6 +66,8 @@ const AddedColumn addedColumns[] = {
     {"merchandise", "memotxt", "TEXT", "text", nullptr},
     {"client", "memotxt", "TEXT", "text", nullptr},
     {"merchandise", "discount", "REAL", "double precision", "UPDATE merchandise SET discount = 1"},
+    // Where a login to the merchants' web pages came from (empty for the desk's own).
+    {"log", "地址", "TEXT", "varchar(46)", nullptr},
 };
 
 // Money and quantity columns that older stores held with other types. Only
@@ -218,7 +220,7 @@ QStringList Schema::upgrade(Db& db)
         }
     }
     for (const AddedColumn& c : addedColumns) {
-        const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
+        const QString table = QString::fromLatin1(c.table), column = QString::fromUtf8(c.column);
         if (db.hasColumn(table, column))
             continue;
         const char* type = db.engine() == Engine::Postgres ? c.pgType : c.liteType;
@@ -445,7 +447,7 @@ QString Schema::olderCreateStatement(Engine engine, const QString& table, const 
         const QString column = shape.parts[i].first().text;
         const bool added = std::any_of(std::begin(addedColumns), std::end(addedColumns), [&](const AddedColumn& c) {
             return table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0
-                && column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0;
+                && column.compare(QString::fromUtf8(c.column), Qt::CaseInsensitive) == 0;
         });
         const bool inData = std::any_of(held.begin(), held.end(),
                                         [&](const QString& h) { return h.compare(column, Qt::CaseInsensitive) == 0; });

@@ -174,14 +174,7 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool crea
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
             throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
-        sqlite3_extended_result_codes(m_db, 1);
-        keyConnection(m_db, password);
-        if (create)
-            setPageSize(m_db, kNewStorePageSize);
-        sqlite3_busy_timeout(m_db, 10000);
-        firstRead(create);
-        // A negative size is in KiB rather than pages.
-        execRaw(QStringLiteral("PRAGMA cache_size=-%1").arg(qint64(g_cacheMiB) * 1024));
+        keyAndCheck(password, create);
         query(QStringLiteral("PRAGMA journal_mode=WAL"));
         // A sale the cashier saw stored stays stored through a power cut.
         execRaw(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -195,6 +188,42 @@ SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, bool crea
                 QFile::remove(path + QLatin1String(suffix));
         throw;
     }
+}
+
+SqlCipherDb::SqlCipherDb(const QString& path, const QString& password, ReadOnly) : m_path(path), m_readOnly(true)
+{
+    if (password.isEmpty())
+        throw DbError(emptyKeyMessage());
+    if (!QFileInfo::exists(path))
+        throw DbError(QStringLiteral("无法打开数据库文件 %1: 文件不存在").arg(path));
+    try {
+        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
+            throw DbError(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
+        keyAndCheck(password, false);
+    } catch (...) {
+        clearCache();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+std::unique_ptr<SqlCipherDb> SqlCipherDb::openReadOnly(const QString& path, const QString& password)
+{
+    return std::unique_ptr<SqlCipherDb>(new SqlCipherDb(path, password, ReadOnly{}));
+}
+
+void SqlCipherDb::keyAndCheck(const QString& password, bool created)
+{
+    sqlite3_extended_result_codes(m_db, 1);
+    keyConnection(m_db, password);
+    if (created)
+        setPageSize(m_db, kNewStorePageSize);
+    sqlite3_busy_timeout(m_db, 10000);
+    firstRead(created);
+    // A negative size is in KiB rather than pages.
+    execRaw(QStringLiteral("PRAGMA cache_size=-%1").arg(qint64(g_cacheMiB) * 1024));
 }
 
 // The first read of the file tells a wrong key or a file that is no

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/db.h"
 #include <QHash>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,6 +18,10 @@ public:
     // is empty or wrong, or the file is no database.
     SqlCipherDb(const QString& path, const QString& password, bool create = false);
     ~SqlCipherDb() override;
+    // A connection that can only read an existing store: the engine refuses
+    // every write, and a transaction only takes a snapshot, so the tills
+    // posting meanwhile are never held up by it.
+    static std::unique_ptr<SqlCipherDb> openReadOnly(const QString& path, const QString& password);
 
     Engine engine() const override { return Engine::SqlCipher; }
     qint64 changedRows() const override { return m_changes; }
@@ -48,10 +53,16 @@ protected:
     void run(const QString& sql, const QVariantList& params, RowSink* sink) override;
     std::unique_ptr<RowCursor> cursor(const QString& sql, const QVariantList& params) override;
     void execRaw(const QString& sql) override;
-    QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString beginStatement() const override
+    {
+        return m_readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    }
     bool engineInTransaction() override;
 
 private:
+    struct ReadOnly {};
+    SqlCipherDb(const QString& path, const QString& password, ReadOnly);
+    void keyAndCheck(const QString& password, bool created);
     friend class SqlCipherCursor;
     [[noreturn]] void fail() const;
     sqlite3_stmt* compile(const QString& sql);
@@ -63,5 +74,6 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     qint64 m_changes = 0;
+    bool m_readOnly = false;
     QHash<QString, sqlite3_stmt*> m_cache;
 };

@@ -85,6 +85,11 @@ void TForm_DM::createDatasets()
         {"ADOQuery_gm", "SELECT * FROM gm"},
         {"ADOQuery_list", ""},
         {"ADOQuery_buhuo", ""},
+        // The closings list; its window narrows it to days, a terminal, an operator.
+        {"ADOQuery_shift", "SELECT terminal, \"operator\", opened, closed, tickets, "
+                           "(sold_cents - returned_cents) / 100.0 AS net, expected_cents / 100.0 AS expected, "
+                           "counted_cents / 100.0 AS counted, difference_cents / 100.0 AS difference "
+                           "FROM shift WHERE closed IS NOT NULL ORDER BY closed DESC"},
     };
     for (const auto& [name, sql] : queries)
         m_datasets[QString::fromLatin1(name)] =

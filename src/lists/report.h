@@ -38,6 +38,12 @@ inline const QString Total = QStringLiteral("total");   // 合计
 inline const QString Paid = QStringLiteral("paid");     // 收款
 inline const QString Change = QStringLiteral("change"); // 找零
 inline const QString Tel = QStringLiteral("tel");       // shop telephone
+inline const QString Methods = QStringLiteral("methods"); // how it was paid, when not in cash alone
+// Shift closing (交班单); the closings list uses Subtitle for its conditions
+inline const QString Terminal = QStringLiteral("terminal"); // 收银台 and 收银员
+inline const QString Hours = QStringLiteral("hours");       // from the shift's start to its closing
+inline const QString Counted = QStringLiteral("counted");   // 实点现金
+inline const QString Difference = QStringLiteral("difference"); // 差额
 // Merchant statement
 inline const QString Merchant = QStringLiteral("merchant");   // number and name
 inline const QString Period = QStringLiteral("period");       // first and last day

@@ -178,10 +178,13 @@ void Report::Impl::placeColumns()
     }
 }
 
+// A line whose every text is left out for want of its value takes no room.
 double Report::Impl::lineHeight(const ReportLine& line, int page) const
 {
     double h = 0;
     for (const ReportText& t : line) {
+        if (t.onlyWithValue && !options.values.contains(t.slot))
+            continue;
         const double w = (t.to - t.from) * width - 2 * hPad(narrow);
         measure.wrap(text(t, page), t.style, w, scratch);
         h = std::max(h, std::max<double>(1, scratch.size()) * measure.lineSpacing(t.style));

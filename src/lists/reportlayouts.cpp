@@ -1,4 +1,4 @@
-// The shop's printed lists, as data: seventeen on the A4 frame and two on roll
+// The shop's printed lists, as data: nineteen on the A4 frame and three on roll
 // paper. Reports::layout() finds them by name.
 #include "lists/report.h"
 #include <map>
@@ -214,9 +214,12 @@ std::vector<ReportLayout> makeLayouts()
         // Three amounts on one line and the cashier with the telephone on the
         // next keep the ticket within the length the printer settings give.
         const double third = 1.0 / 3;
+        ReportText methods = text(u("支付方式:"), ReportSlot::Methods, {}, 0, 1, Left);
+        methods.onlyWithValue = true;
         l.summary = {{text(u("合计:"), ReportSlot::Total, {}, 0, third, Left),
                       text(u("收款:"), ReportSlot::Paid, {}, third, 2 * third, Left),
                       text(u("找零:"), ReportSlot::Change, {}, 2 * third, 1, Left)},
+                     {methods},
                      {text(u("收款员:"), ReportSlot::Operator, {}, 0, 0.5, Left),
                       text(u("电话:"), ReportSlot::Tel, {}, 0.5, 1, Left)}};
         all.push_back(l);
@@ -269,6 +272,34 @@ std::vector<ReportLayout> makeLayouts()
                       text(u("未结帐款 "), ReportSlot::Unsettled, {}, 0.6, 1, Right)},
                      {text(u("租约:\n"), ReportSlot::Leases, {}, 0, 1, Left)}};
         l.summary[0][0].onlyWithValue = true;
+        all.push_back(l);
+    }
+    // The closing of a shift (交班单): the figures as item and amount, on the
+    // receipt printer or on A4. The window names it 交班单 once confirmed.
+    {
+        const auto slip = [](ReportLayout l) {
+            l.titleBand.push_back({text({}, ReportSlot::Terminal, {}, 0, 1, Left)});
+            l.titleBand.push_back({text({}, ReportSlot::Hours, {}, 0, 1, Left)});
+            ReportText counted = text(u("实点现金:"), ReportSlot::Counted, {}, 0, 0.5, Left);
+            ReportText difference = text(u("差额:"), ReportSlot::Difference, {}, 0.5, 1, Left);
+            counted.onlyWithValue = difference.onlyWithValue = true;
+            l.summary = {{counted, difference}, {text(u("收款员签字:"), {}, {}, 0, 1, Left)}};
+            return l;
+        };
+        all.push_back(slip(narrow("TForm_shiftrep", "ADOQuery_shiftslip", "交班单",
+                                  {col("项目", "item", 1.4), money("金额", "amount", 1)})));
+        ReportLayout a4slip = a4("TForm_shiftrepA4", "ADOQuery_shiftslip", "交班单", Header::PrintTime,
+                                 {col("项目", "item", 1.4), money("金额", "amount", 1)}, Left);
+        a4slip = slip(a4slip);
+        all.push_back(a4slip);
+    }
+
+    {
+        ReportLayout l = a4("TForm_shiftlistrep", "ADOQuery_shift", "交班记录", Header::Operator,
+                            {col("收银台", "terminal", 1.1), col("收银员", "operator"), col("开班时间", "opened", 1.5),
+                             col("交班时间", "closed", 1.5), col("单数", "tickets", 0.6), money("净额", "net"),
+                             money("应有现金", "expected"), money("实点现金", "counted"), money("差额", "difference")});
+        addSubtitle(l, {}, ReportSlot::Subtitle, {});
         all.push_back(l);
     }
     return all;

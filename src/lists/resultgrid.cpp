@@ -92,8 +92,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation o, int role) cons
 }
 
 ResultGrid::ResultGrid(QWidget* parent, const char* name, TForm_DM& dm, const QString& dataset)
-    : QTableView(parent), m_dm(dm), m_dmAlive(&dm), m_model(new DatasetModel(dm.dataset(dataset), this)),
-      m_loader(new QTimer(this))
+    : QTableView(parent), m_dm(dm), m_dmAlive(&dm), m_model(new DatasetModel(dm.dataset(dataset), this)), m_loader(new QTimer(this))
 {
     // Zero: a slice whenever the window has nothing else to do.
     m_loader->setInterval(0);
@@ -162,9 +161,8 @@ bool ResultGrid::isLoading() const { return dataset().isLoading(); }
 
 ResultGrid::~ResultGrid()
 {
-    // The statement this grid is reading belongs to the shared dataset: end
-    // it here, unless the data module (and the dataset) went first.
-    if (m_dmAlive && (m_loader->isActive() || m_readAfterPaint))
+    // The statement being read belongs to the shared dataset: end it here.
+    if (m_dmAlive && isLoading())
         dataset().stopLoading();
 }
 

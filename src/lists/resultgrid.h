@@ -106,6 +106,8 @@ private:
     void endLoad(bool complete);
 
     TForm_DM& m_dm;
+    // The data module may end before a window it served (a test's store, the
+    // program's end): then there is no reading left to stop.
     QPointer<TForm_DM> m_dmAlive;
     DatasetModel* m_model;
     class QTimer* m_loader;

@@ -1,4 +1,5 @@
 #include "merchants/merchantrules.h"
+#include "data/webpassword.h"
 
 std::optional<qint64> MerchantRules::smallestFreeNumber(Db& db)
 {
@@ -78,6 +79,9 @@ MerchantRules::Deletion MerchantRules::deleteMerchant(Db& db, qint64 id)
     if (!db.query(QStringLiteral("SELECT 1 FROM ss WHERE client_id = ? LIMIT 1"), {id}).isEmpty())
         return Deletion::OwnsGoods;
     db.exec(QStringLiteral("DELETE FROM client WHERE id = ?"), {id});
+    // His freed number goes to the next merchant registered, who must not
+    // inherit his web login.
+    WebPassword::clear(db, id);
     t.commit();
     return Deletion::Deleted;
 }

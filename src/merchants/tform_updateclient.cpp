@@ -1,8 +1,10 @@
 #include "merchants/tform_updateclient.h"
 #include "data/identifiers.h"
+#include "data/session.h"
 #include "data/tform_dm.h"
 #include "merchants/merchantboxes.h"
 #include "merchants/merchantrules.h"
+#include "merchants/tform_webpassword.h"
 #include "lists/conditionstrip.h"
 #include "lists/report.h"
 #include "lists/resultgrid.h"
@@ -93,7 +95,9 @@ void TForm_updateclient::buildControls()
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("删  除"));
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("打   印"));
     BitBtn5 = Form::button(this, "BitBtn5", QStringLiteral("退   出"));
+    BitBtn6 = Form::button(this, "BitBtn6", QStringLiteral("网上查询密码"));
     auto* buttons = Form::buttonRow({BitBtn1, BitBtn2, BitBtn3, BitBtn5});
+    buttons->insertWidget(0, BitBtn6);
     top->addLayout(buttons);
     resize(900, 680);
 
@@ -104,6 +108,7 @@ void TForm_updateclient::buildControls()
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_updateclient::deleteClick);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm_updateclient::print);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm_updateclient::quitClick);
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm_updateclient::webPasswordClick);
 }
 
 void TForm_updateclient::buildDetails(QGridLayout* left, QGridLayout* right, QGridLayout* below)
@@ -255,6 +260,23 @@ void TForm_updateclient::deleteClick()
     Dialogs::get().info(QStringLiteral("删除操作成功!"));
     Edit3->setReadOnly(true);
     Edit3->setEnabled(false);
+}
+
+// The merchant in the boxes gets, loses or changes his web password; a
+// manager's task alone.
+void TForm_updateclient::webPasswordClick()
+{
+    if (!hasFullRights(Session::current().userType)) {
+        Dialogs::get().info(QStringLiteral("只有系统管理员才能设置网上查询密码!"));
+        return;
+    }
+    const std::optional<qint64> id = typedNumber();
+    if (!id) {
+        Dialogs::get().info(QStringLiteral("请先在列表中选择商家!"));
+        return;
+    }
+    TForm_webpassword w(m_dm.db(), *id, Edit4->text().trimmed(), this);
+    w.exec();
 }
 
 void TForm_updateclient::print()

@@ -32,6 +32,7 @@ private:
     std::optional<qint64> typedNumber() const;
     void changeClick();
     void deleteClick();
+    void webPasswordClick();
     void print();
     void quitClick();
 
@@ -52,6 +53,7 @@ private:
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
     QPushButton* BitBtn5;
+    QPushButton* BitBtn6; // 网上查询密码
     MerchantDetails m_details;
     // The list's last statement: a change shows the same list again.
     QString m_lastSql;

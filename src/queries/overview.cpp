@@ -1,4 +1,5 @@
 #include "queries/overview.h"
+#include "data/tillsettings.h"
 #include "data/gridstate.h"
 #include "data/identifiers.h"
 #include "data/money.h"
@@ -124,6 +125,34 @@ QList<DayNet> daysOf(const QHash<qint64, Sums>& sums, const QDate& day)
     return out;
 }
 
+// Every ticket's payments net to its total, so cash is the day's net less
+// what the other methods took: a ticket without payment rows (an older
+// store's) is cash.
+QList<MethodNet> methodsOf(Db& db, const QDate& day, Money net)
+{
+    const ResultSet r = db.query(QStringLiteral("SELECT method, sum(amount_cents - change_cents) FROM payment "
+                                                "WHERE list_id BETWEEN ? AND ? GROUP BY method ORDER BY method"),
+                                 {Ids::firstTicketOf(day), Ids::lastTicketOf(day)});
+    QList<MethodNet> out;
+    for (const QString& m : TillSettings::methods())
+        out.append({m, Money()});
+    Money others;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        const QString method = r.text(i, QStringLiteral("method"));
+        if (method == TillSettings::Cash)
+            continue;
+        const Money taken = Money::fromCents(r.integer(i, 1));
+        others = others + taken;
+        auto it = std::find_if(out.begin(), out.end(), [&](const MethodNet& m) { return m.method == method; });
+        if (it == out.end())
+            out.append({method, taken});
+        else
+            it->net = taken;
+    }
+    out.first().net = net - others;
+    return out;
+}
+
 DayFigures figuresOf(Db& db, const QHash<qint64, Sums>& sums, const QDate& day)
 {
     const ResultSet r = db.query(QStringLiteral("SELECT count(DISTINCT list_id), count(*) FROM list "
@@ -134,6 +163,7 @@ DayFigures figuresOf(Db& db, const QHash<qint64, Sums>& sums, const QDate& day)
     f.lines = r.integer(0, 1);
     f.sold = sums.value(Ids::dateNumber(day)).sold;
     f.returned = sums.value(Ids::dateNumber(day)).returned;
+    f.methods = methodsOf(db, day, f.net());
     return f;
 }
 

@@ -15,12 +15,20 @@ namespace Overview {
 // The day of a ticket number (2000 to 2099).
 QDate dayOf(qint64 ticket);
 
+struct MethodNet {
+    QString method;
+    Money net; // taken less change and refunds
+};
+
 struct DayFigures {
     qint64 tickets = 0;
     qint64 lines = 0;
     Money sold;     // lines with a positive quantity
     Money returned; // lines with a negative quantity, as a positive amount
     Money net() const { return sold - returned; }
+    // By payment method: the offered ones in their order, then any other
+    // with payments. Tickets stored before payments were kept count as cash.
+    QList<MethodNet> methods;
 };
 DayFigures dayFigures(Db& db, const QDate& day);
 

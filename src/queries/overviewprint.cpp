@@ -64,6 +64,8 @@ ResultSet rows(const Overview::Page& page)
     add(QStringLiteral("销售金额"), f.sold.text());
     add(QStringLiteral("退货金额"), f.returned.text());
     add(QStringLiteral("净销售额"), f.net().text());
+    for (const Overview::MethodNet& m : f.methods)
+        add(m.method, m.net.text());
     add(QStringLiteral("7天内到期的租约"), QString::number(page.counts.expiring));
     add(QStringLiteral("需要补货的商品"), QString::number(page.counts.restock));
     add(QStringLiteral("空铺"), QString::number(page.counts.vacant));

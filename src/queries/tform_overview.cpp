@@ -58,6 +58,11 @@ TForm_overview::TForm_overview(QWidget* parent) : ShopWindow(parent)
     Edit_returned = figure(grid, "Edit_returned", QStringLiteral("退货金额"));
     Edit_net = figure(grid, "Edit_net", QStringLiteral("净销售额"));
 
+    GroupBox_methods = new QGroupBox(QStringLiteral("支付方式"), this);
+    GroupBox_methods->setObjectName(QStringLiteral("GroupBox_methods"));
+    GroupBox_methods->setAccessibleName(GroupBox_methods->title());
+    new QGridLayout(GroupBox_methods);
+
     auto* alerts = new QGroupBox(QStringLiteral("提示"), this);
     auto* alertBox = new QVBoxLayout(alerts);
     Button_expiry = Form::button(alerts, "Button_expiry", QStringLiteral("到期提示"));
@@ -76,6 +81,7 @@ TForm_overview::TForm_overview(QWidget* parent) : ShopWindow(parent)
 
     auto* left = new QVBoxLayout;
     left->addWidget(figures);
+    left->addWidget(GroupBox_methods);
     left->addWidget(alerts);
     auto* charts = new QVBoxLayout;
     charts->addWidget(Chart_days);
@@ -117,11 +123,30 @@ void TForm_overview::showPage()
     Edit_sold->setText(f.sold.text());
     Edit_returned->setText(f.returned.text());
     Edit_net->setText(f.net().text());
+    showMethods();
     Form::setCaption(Button_expiry, QStringLiteral("到期提示: %1").arg(m_page.counts.expiring));
     Form::setCaption(Button_restock, QStringLiteral("补货提示: %1").arg(m_page.counts.restock));
     Form::setCaption(Button_vacant, QStringLiteral("空铺查询: %1").arg(m_page.counts.vacant));
     replaceChart(Chart_days, OverviewCharts::days(m_page.days));
     replaceChart(Chart_merchants, OverviewCharts::merchants(m_page.merchants));
+}
+
+// The methods may differ from day to day (one no longer offered, one added).
+void TForm_overview::showMethods()
+{
+    auto* grid = static_cast<QGridLayout*>(GroupBox_methods->layout());
+    qDeleteAll(GroupBox_methods->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    for (int i = 0; i < m_page.figures.methods.size(); ++i) {
+        const Overview::MethodNet& m = m_page.figures.methods[i];
+        auto* box = new QLineEdit(m.net.text(), GroupBox_methods);
+        box->setObjectName(QStringLiteral("Edit_method%1").arg(i + 1));
+        box->setAccessibleName(m.method);
+        box->setReadOnly(true);
+        auto* label = new QLabel(m.method, GroupBox_methods);
+        label->setBuddy(box);
+        grid->addWidget(label, i, 0, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(box, i, 1);
+    }
 }
 
 QImage TForm_overview::chartsImage()

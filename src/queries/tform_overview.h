@@ -5,6 +5,7 @@
 
 class QChartView;
 class QDateEdit;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
@@ -36,6 +37,8 @@ private:
 
     QDateEdit* DateTimePicker1;
     QLineEdit *Edit_tickets, *Edit_lines, *Edit_sold, *Edit_returned, *Edit_net;
+    QGroupBox* GroupBox_methods; // the day's net by payment method, a box each
+    void showMethods();
     QChartView *Chart_days, *Chart_merchants;
     QPushButton *Button_expiry, *Button_restock, *Button_vacant;
     QPushButton *BitBtn_print, *BitBtn_save, *BitBtn_close;

@@ -156,9 +156,9 @@ private slots:
         const QStringList restricted = {QStringLiteral("创建用户"), QStringLiteral("删除用户"), QStringLiteral("系统日志"),
                                         QStringLiteral("铺位初始化"), QStringLiteral("商家注册"),
                                         QStringLiteral("刷新数据"), QStringLiteral("当日销售邮件"),
-                                        QStringLiteral("商家对账单")};
+                                        QStringLiteral("商家对账单"), QStringLiteral("交班记录")};
         const QStringList kept = {QStringLiteral("修改密码"), QStringLiteral("背景图片"), QStringLiteral("注销"),
-                                  QStringLiteral("库存盘点"), QStringLiteral("收银"), QStringLiteral("帮助文件"),
+                                  QStringLiteral("库存盘点"), QStringLiteral("收银"), QStringLiteral("交班"), QStringLiteral("帮助文件"),
                                   QStringLiteral("打印机设置")};
         auto check = [&](bool full) {
             for (const QString& c : restricted)

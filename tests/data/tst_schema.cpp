@@ -14,7 +14,7 @@ private slots:
         auto db = store.current();
         for (const QString& t : Schema::tableNames())
             QVERIFY2(db->hasTable(t), qPrintable(t));
-        QCOMPARE(Schema::tableNames().size(), 15);
+        QCOMPARE(Schema::tableNames().size(), 18);
         const ResultSet users = db->query(QStringLiteral("SELECT * FROM users"));
         QCOMPARE(users.rowCount(), 1);
         QCOMPARE(users.text(0, QStringLiteral("username")), QStringLiteral("admin"));
@@ -37,6 +37,8 @@ private slots:
             QVERIFY(db->hasColumn(QStringLiteral("merchandise"), QString::fromLatin1(c)));
         QVERIFY(db->hasColumn(QStringLiteral("client"), QStringLiteral("email")));
         QVERIFY(db->hasColumn(QStringLiteral("list"), QStringLiteral("guider_id")));
+        QVERIFY(db->hasColumn(QStringLiteral("log"), QStringLiteral("地址")));
+        QVERIFY(done.contains(QStringLiteral("created table web_password")));
 
         const ResultSet m = db->query(QStringLiteral("SELECT * FROM merchandise ORDER BY id"));
         QCOMPARE(m.number(0, QStringLiteral("allsum")), 39.5);

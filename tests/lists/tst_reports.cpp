@@ -290,9 +290,10 @@ private slots:
         TForm_DM& dm = store.dataModule();
         dm.dataset(QStringLiteral("ADOQuery_buhuo")).setSql(QStringLiteral("SELECT * FROM buhuo"));
         dm.dataset(QStringLiteral("ADOQuery_statement")).setResult(ResultSet(QStringList{QStringLiteral("铺位编号")}));
+        dm.dataset(QStringLiteral("ADOQuery_shiftslip")).setResult(ResultSet(QStringList{QStringLiteral("item")}));
         PdfFolderOutput out(m_dir.filePath(QStringLiteral("empty")));
         const QStringList names = Reports::names();
-        QCOMPARE(names.size(), 19);
+        QCOMPARE(names.size(), 22);
         for (const QString& name : names) {
             const QString pdf = print(dm, name, options(), out);
             QCOMPARE(PdfText::pages(pdf), 1);
@@ -301,7 +302,8 @@ private slots:
             QVERIFY2(text.contains(squeezed(l->columns.front().caption)), qPrintable(name));
             if (name == u("TForm_storagerep2"))
                 QVERIFY(has(text, u("共 0条记录")));
-            else if (name != u("TForm_tempsale") && name != u("TForm_statementrep"))
+            else if (name != u("TForm_tempsale") && name != u("TForm_statementrep") && name != u("TForm_shiftrep")
+                     && name != u("TForm_shiftrepA4"))
                 QVERIFY2(has(text, u("共有 0 条记录")) && text.contains(l->title), qPrintable(name + text));
         }
     }

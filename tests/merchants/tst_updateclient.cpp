@@ -1,6 +1,7 @@
 // tessella-test: both-backends
 #include "app/tform_main.h"
 #include "data/session.h"
+#include "data/webpassword.h"
 #include "merchants/tform_updateclient.h"
 #include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 using K = Dialogs::Kind;
@@ -91,6 +94,61 @@ struct Window {
 class TestUpdateClient : public QObject {
     Q_OBJECT
 private slots:
+    // A manager sets a merchant's web password in a window of its own; only
+    // its hash is stored, and an operator is refused.
+    void webPasswordIsSetByAManager()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        FakeDialogs fake;
+        Session::current().userType = QStringLiteral("操作员");
+        Window w;
+        w.form.show();
+        QPushButton* web = W::find<QPushButton>(&w.form, "BitBtn6");
+        QCOMPARE(web->text(), QStringLiteral("网上查询密码"));
+        w.clickRow(w.rowOf("00007"));
+        fake.expect(K::Info, QStringLiteral("只有系统管理员才能设置网上查询密码!"));
+        web->click();
+        VERIFY_DIALOGS(fake);
+
+        Session::current().userType = QStringLiteral("系统管理员");
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog && dialog->objectName() == QStringLiteral("TForm_webpassword"));
+            shown = true;
+            QVERIFY(W::find<QLabel>(dialog, "Label1")->text().contains(QStringLiteral("00007 李七: 未设置")));
+            W::screenshot(dialog, QStringLiteral("webpassword"));
+            QLineEdit* first = W::find<QLineEdit>(dialog, "Edit1");
+            QLineEdit* second = W::find<QLineEdit>(dialog, "Edit2");
+            QCOMPARE(first->echoMode(), QLineEdit::Password);
+            QPushButton* set = W::find<QPushButton>(dialog, "BitBtn1");
+            W::type(first, QStringLiteral("short"));
+            fake.expect(K::Info, QStringLiteral("密码至少要有 8 个字符!"));
+            set->click();
+            first->clear();
+            W::type(first, QStringLiteral("li-qi-2026"));
+            W::type(second, QStringLiteral("li-qi-2025"));
+            fake.expect(K::Info, QStringLiteral("两次输入的密码不一致!"));
+            set->click();
+            W::type(second, QStringLiteral("li-qi-2026"));
+            fake.expect(K::Question, QStringLiteral("确定要设置该商家的网上查询密码吗?"))
+                .expect(K::Info, QStringLiteral("网上查询密码已设置!"));
+            set->click();
+            QVERIFY(first->text().isEmpty() && second->text().isEmpty());
+            QVERIFY(W::find<QLabel>(dialog, "Label1")->text().contains(QStringLiteral("已设置")));
+            W::find<QPushButton>(dialog, "BitBtn3")->click();
+        });
+        web->click();
+        QVERIFY(shown);
+        VERIFY_DIALOGS(fake);
+        const std::optional<QString> hash = WebPassword::storedHash(db, 7);
+        QVERIFY(hash && hash->startsWith(QLatin1String("$argon2id$")));
+        QVERIFY(WebPassword::verify(QStringLiteral("li-qi-2026"), *hash));
+        QVERIFY(!WebPassword::isSet(db, 3));
+    }
+
     void opensWithEveryMerchant()
     {
         TestStore store;

@@ -77,6 +77,19 @@ std::unique_ptr<Db> TestStore::open(const QString& location)
     return std::make_unique<PostgresDb>(pgSettings(location));
 }
 
+std::unique_ptr<Db> TestStore::openReadOnly(const QString& location)
+{
+    if (backend() == Engine::SqlCipher)
+        return SqlCipherDb::openReadOnly(location, kKey);
+    PgSettings s = pgSettings(location);
+    s.readOnly = true;
+    return std::make_unique<PostgresDb>(s);
+}
+
+QString TestStore::fileKey() { return kKey; }
+
+PgSettings TestStore::serverSettings(const QString& database) { return pgSettings(database); }
+
 TForm_DM& TestStore::dataModule()
 {
     return m_dm ? *m_dm : renew();

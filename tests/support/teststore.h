@@ -1,5 +1,6 @@
 #pragma once
 #include "data/db.h"
+#include "data/postgresdb.h"
 #include "data/tform_dm.h"
 #include <QTemporaryDir>
 #include <memory>
@@ -24,6 +25,12 @@ public:
     // server. Another process of the test opens it with open().
     QString location() const { return backend() == Engine::SqlCipher ? m_file : m_pgDatabase; }
     static std::unique_ptr<Db> open(const QString& location);
+    // A connection to it that can only read.
+    static std::unique_ptr<Db> openReadOnly(const QString& location);
+    // The key of the embedded store, and the server's settings for a
+    // database of the test server (for a process the test starts).
+    static QString fileKey();
+    static PgSettings serverSettings(const QString& database);
 
     // The data module of the test: over a fresh current store, made on first
     // use; renew() replaces it with one over another fresh store.

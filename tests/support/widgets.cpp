@@ -1,6 +1,7 @@
 #include "widgets.h"
 #include "testenv.h"
 #include <QAccessible>
+#include <QSaveFile>
 #include <QLineEdit>
 
 void W::type(QWidget* w, const QString& text)
@@ -27,6 +28,10 @@ void W::enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
 QString W::screenshot(QWidget* w, const QString& name)
 {
     const QString path = TestEnv::screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
-    w->grab().save(path);
+    // Written under another name and renamed: the same test on the other
+    // engine may be saving or reading this picture at the same moment.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && w->grab().save(&file, "PNG"))
+        file.commit();
     return path;
 }

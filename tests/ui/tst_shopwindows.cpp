@@ -5,6 +5,8 @@
 #include "assistants/tform_updateguider.h"
 #include "data/inifile.h"
 #include "data/programfolder.h"
+#include "cashier/tform_shift.h"
+#include "cashier/tform_shiftlist.h"
 #include "goods/tform_alarm.h"
 #include "goods/tform_buhuo.h"
 #include "goods/tform_newcome.h"
@@ -124,6 +126,8 @@ private slots:
         QTest::newRow("综合信息查询") << make<TForm_clientinfo>();
         QTest::newRow("经营概况") << make<TForm_overview>();
         QTest::newRow("条形码打印") << make<TForm_barcode>();
+        QTest::newRow("交班") << make<TForm_shift>();
+        QTest::newRow("交班记录") << make<TForm_shiftlist>();
     }
 
     void opensPlacedAndSized()
