@@ -47,6 +47,14 @@ struct Sale {
     QGroupBox* split = W::find<QGroupBox>(&form, "GroupBoxSplit");
 
     QWidget* keys() const { return form.focusWidget(); }
+    // The window shown, past the assistant's box, with these goods scanned.
+    void start(const QStringList& codes)
+    {
+        form.show();
+        W::enter(guider);
+        for (const QString& c : codes)
+            scan(c);
+    }
     void scan(const QString& code)
     {
         W::type(keys(), code);
@@ -131,10 +139,7 @@ private slots:
         fill(db);
         FakeDialogs fake;
         Sale s;
-        s.form.show();
-        W::enter(s.guider);
-        s.scan(QStringLiteral("1001005"));
-        s.scan(QStringLiteral("1001001"));
+        s.start({QStringLiteral("1001005"), QStringLiteral("1001001")});
         W::key(s.keys(), Qt::Key_F6); // the focus is in the grid's next number cell
         QCOMPARE(s.method(), QStringLiteral("微信"));
         QVERIFY(s.received->isReadOnly());
@@ -163,10 +168,7 @@ private slots:
         fill(db);
         FakeDialogs fake;
         Sale s;
-        s.form.show();
-        W::enter(s.guider);
-        s.scan(QStringLiteral("1001005"));
-        s.scan(QStringLiteral("1001001"));
+        s.start({QStringLiteral("1001005"), QStringLiteral("1001001")});
         W::key(s.keys(), Qt::Key_F9);
         QCOMPARE(s.method(), QStringLiteral("组合"));
         QVERIFY(s.split->isVisible());
@@ -210,9 +212,7 @@ private slots:
         fill(db);
         FakeDialogs fake;
         Sale s;
-        s.form.show();
-        W::enter(s.guider);
-        s.scan(QStringLiteral("1001005"));
+        s.start({QStringLiteral("1001005")});
         W::key(s.keys(), Qt::Key_F8); // 银行卡
         fake.expect(K::Info, kSold);
         s.pay->click();
@@ -255,9 +255,7 @@ private slots:
         fill(db);
         FakeDialogs fake;
         Sale s;
-        s.form.show();
-        W::enter(s.guider);
-        s.scan(QStringLiteral("1001002"));
+        s.start({QStringLiteral("1001002")});
         W::key(s.keys(), Qt::Key_F7);
         QCOMPARE(s.method(), QStringLiteral("会员卡"));
         W::key(s.keys(), Qt::Key_F8);
