@@ -332,14 +332,29 @@ QString PostgresDb::numberPlaceholders(const QString& sql)
     return out;
 }
 
+bool PostgresDb::connectionGone(PGresult* r)
+{
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        return true;
+    const QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+    if (!state.isEmpty())
+        return kindOf(state, false) == DbError::Kind::ConnectionLost;
+    // Only libpq's own errors lack a state. A server stopped at once closes
+    // a connection through its socket folder so that libpq fails the
+    // statement ("server closed the connection unexpectedly") yet still
+    // counts the connection as good; reading from it tells.
+    PQconsumeInput(m_conn);
+    return PQstatus(m_conn) == CONNECTION_BAD;
+}
+
 void PostgresDb::fail(PGresult* r)
 {
     const QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
-    const bool bad = PQstatus(m_conn) == CONNECTION_BAD;
+    const bool gone = connectionGone(r);
     QString msg = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
     if (msg.isEmpty())
         msg = serverMessage(m_conn);
-    throw DbError(msg, kindOf(state, bad), QString::fromLatin1(state));
+    throw DbError(msg, kindOf(state, gone), QString::fromLatin1(state));
 }
 
 bool PostgresDb::engineInTransaction()
@@ -374,7 +389,7 @@ void PostgresDb::beginRaw()
     Result r{PQexec(m_conn, "BEGIN")};
     if (PQresultStatus(r.r) == PGRES_COMMAND_OK)
         return;
-    if (PQstatus(m_conn) != CONNECTION_BAD)
+    if (!connectionGone(r.r))
         fail(r.r);
     if (!reconnect())
         fail(nullptr);
@@ -411,7 +426,7 @@ bool PostgresDb::sendParams(const QByteArray& text, const QVariantList& params)
 bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSink* sink, bool mayRetry)
 {
     if (!sendParams(text, params)) {
-        if (mayRetry && PQstatus(m_conn) == CONNECTION_BAD)
+        if (mayRetry && connectionGone(nullptr))
             return false;
         fail(nullptr);
     }
@@ -464,7 +479,7 @@ bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSin
         }
     }
     if (failed.r) {
-        if (mayRetry && !rowsSeen && PQstatus(m_conn) == CONNECTION_BAD)
+        if (mayRetry && !rowsSeen && connectionGone(failed.r))
             return false;
         fail(failed.r);
     }

@@ -63,6 +63,10 @@ private:
     // Sends one statement and hands its rows to sink; false when the connection
     // was lost before any row arrived (the statement may be sent again).
     bool send(const QByteArray& text, const QVariantList& params, RowSink* sink, bool mayRetry);
+    // The error r (or the failure to send) means the connection is gone: a
+    // state of the connection classes, or libpq's own error on a connection
+    // it finds closed when it reads.
+    bool connectionGone(pg_result* r);
     [[noreturn]] void fail(pg_result* r);
 
     pg_conn* m_conn = nullptr;

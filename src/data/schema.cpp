@@ -119,6 +119,49 @@ QString indexName(const QString& statement)
     return re.match(statement).captured(1);
 }
 
+// The expressions of a key, split at the commas between them.
+QStringList keyParts(const QString& list)
+{
+    QStringList out;
+    int depth = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        depth += list[i] == QLatin1Char('(') ? 1 : list[i] == QLatin1Char(')') ? -1 : 0;
+        if (depth == 0 && list[i] == QLatin1Char(',')) {
+            out << list.mid(from, i - from).trimmed();
+            from = i + 1;
+        }
+    }
+    out << list.mid(from).trimmed();
+    return out;
+}
+
+// Why a unique key of the program's cannot be made: the key, and one value
+// it would hold twice, so a shop can find the rows.
+QString duplicateKeyReason(Db& db, const QString& statement)
+{
+    static const QRegularExpression on(QStringLiteral("ON (\\w+) \\((.*)\\)$"));
+    const auto m = on.match(statement);
+    const QString table = m.captured(1);
+    const QStringList parts = keyParts(m.captured(2));
+    QStringList notNull;
+    for (const QString& p : parts)
+        notNull << p + QStringLiteral(" IS NOT NULL");
+    // Statement text from the program's own key definitions only.
+    const ResultSet rs = db.query(QStringLiteral("SELECT %1, count(*) FROM %2 WHERE %3 GROUP BY %1 HAVING count(*) > 1")
+                                      .arg(parts.join(QStringLiteral(", ")), table,
+                                           notNull.join(QStringLiteral(" AND "))));
+    QStringList example;
+    for (qsizetype i = 0; rs.rowCount() > 0 && i < parts.size(); ++i)
+        example << QStringLiteral("%1 = %2").arg(parts[i], rs.displayText(0, int(i)));
+    QString why = QStringLiteral("数据中有重复的值, 无法建立本程序的唯一键 %1 (数据表 %2: %3)")
+                      .arg(indexName(statement), table, parts.join(QStringLiteral(", ")));
+    if (!example.isEmpty())
+        why += QStringLiteral("。例如 %1 的有 %2 行").arg(example.join(QStringLiteral(", ")))
+                   .arg(rs.integer(0, int(parts.size())));
+    return why;
+}
+
 QStringList storeIndexNames(Db& db)
 {
     const ResultSet rs = db.engine() == Engine::Postgres
@@ -203,7 +246,7 @@ void Schema::createStore(Db& db, const QString& adminPassword)
     t.commit();
 }
 
-QStringList Schema::upgrade(Db& db)
+QStringList Schema::upgrade(Db& db, DuplicateKeys duplicates)
 {
     QStringList done;
     Transaction t(db);
@@ -248,6 +291,8 @@ QStringList Schema::upgrade(Db& db)
             continue;
         if (tryIndex(db, s))
             done << QStringLiteral("created index %1").arg(name);
+        else if (duplicates == DuplicateKeys::Refuse)
+            throw DbError(duplicateKeyReason(db, s));
         else
             done << QStringLiteral("skipped index %1: duplicate values in the store").arg(name);
     }
@@ -410,16 +455,106 @@ QString ownStatement(Engine engine, const QString& table)
     return table.compare(kVersionTable, Qt::CaseInsensitive) == 0 ? kVersionStatement : statementFor(engine, table);
 }
 
-// The table's definition holds plain columns and whatever the program's own
-// statement for it holds, word for word.
-bool ownTableDefinition(const QString& sql, const QString& table, const QString& own)
+// The affinity the embedded engine gives a declared type, by its own rules:
+// what it makes of a value stored in the column.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const QString& type)
+{
+    const QString t = type.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (t.contains(QLatin1String("BLOB")) || t.isEmpty())
+        return Affinity::Blob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// A plain column's declared type: the words after its name, before a size.
+QString typeOf(const QList<Token>& column)
+{
+    QStringList words;
+    for (qsizetype i = 1; i < column.size() && column[i].kind == Token::Name && !column[i].is("NOT"); ++i)
+        words << column[i].text;
+    return words.join(QLatin1Char(' '));
+}
+
+// A part of a table's definition that is no column: a key or check of the table.
+bool tableConstraint(const QList<Token>& part)
+{
+    const Token& t = part.first();
+    return t.kind != Token::Name || t.is("CONSTRAINT") || t.is("PRIMARY") || t.is("UNIQUE") || t.is("CHECK")
+        || t.is("FOREIGN");
+}
+
+bool notNull(const QList<Token>& column)
+{
+    return column.size() >= 2 && column[column.size() - 2].is("NOT") && column.last().is("NULL");
+}
+
+bool isAddedColumn(const QString& table, const QString& column)
+{
+    return std::any_of(std::begin(addedColumns), std::end(addedColumns), [&](const AddedColumn& c) {
+        return table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0
+            && column.compare(QString::fromUtf8(c.column), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// A column as the program declares it, or as a release of it held it: the
+// same name, a type the engine treats alike (the first release kept money
+// and quantities in whole numbers, where the program now declares REAL),
+// and NOT NULL only where the program has it. A column with a key of its
+// own (PRIMARY KEY) comes only word for word.
+bool sameColumn(const QList<Token>& found, const QList<Token>& mine)
+{
+    if (found == mine)
+        return true;
+    if (!plainColumn(found) || !plainColumn(mine) || (notNull(found) && !notNull(mine)))
+        return false;
+    const Affinity f = affinityOf(typeOf(found)), m = affinityOf(typeOf(mine));
+    return f == m || (m == Affinity::Real && f == Affinity::Integer);
+}
+
+QString textOf(const QString& sql, const QList<Token>& part)
+{
+    return sql.mid(part.first().from, part.last().to - part.first().from);
+}
+
+// How a table's definition differs from the program's own statement for it:
+// a line for each column the program does not have, declares otherwise or
+// that is missing (a column a later release added may be missing: the
+// upgrade adds it), and for anything else in the definition. Empty when the
+// program (of this or an older release) could have made it.
+QStringList tableDifferences(const QString& sql, const QString& table, const QString& own)
 {
     const TableShape found = tableShape(sql);
     const TableShape mine = tableShape(own);
     if (!found.ok || !mine.ok || found.name.compare(table, Qt::CaseInsensitive) != 0)
-        return false;
-    return std::all_of(found.parts.begin(), found.parts.end(),
-                       [&](const QList<Token>& p) { return plainColumn(p) || mine.parts.contains(p); });
+        return {QStringLiteral("数据表 %1 的定义与本程序的不同: %2").arg(table, sql)};
+    const auto columnNamed = [](const TableShape& shape, const Token& name) {
+        return std::find_if(shape.parts.begin(), shape.parts.end(),
+                            [&](const QList<Token>& p) { return p.first().kind == Token::Name && p.first() == name; });
+    };
+    QStringList out;
+    for (const QList<Token>& p : found.parts) {
+        if (mine.parts.contains(p))
+            continue;
+        const auto m = columnNamed(mine, p.first());
+        if (tableConstraint(p))
+            out << QStringLiteral("数据表 %1 的定义中有本程序没有的内容: %2").arg(table, textOf(sql, p));
+        else if (m == mine.parts.end())
+            out << QStringLiteral("数据表 %1 有本程序没有的列 %2").arg(table, p.first().text);
+        else if (!sameColumn(p, *m))
+            out << QStringLiteral("数据表 %1 的列 %2 定义为 \"%3\", 本程序的是 \"%4\"")
+                       .arg(table, p.first().text, textOf(sql, p), textOf(own, *m));
+    }
+    for (const QList<Token>& m : mine.parts)
+        if (columnNamed(found, m.first()) == found.parts.end() && !isAddedColumn(table, m.first().text))
+            out << QStringLiteral("数据表 %1 缺少列 %2").arg(table, m.first().text);
+    return out;
 }
 
 // An index statement without "IF NOT EXISTS", which the engine does not keep.
@@ -445,10 +580,7 @@ QString Schema::olderCreateStatement(Engine engine, const QString& table, const 
     QStringList kept;
     for (qsizetype i = 0; i < shape.parts.size(); ++i) {
         const QString column = shape.parts[i].first().text;
-        const bool added = std::any_of(std::begin(addedColumns), std::end(addedColumns), [&](const AddedColumn& c) {
-            return table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0
-                && column.compare(QString::fromUtf8(c.column), Qt::CaseInsensitive) == 0;
-        });
+        const bool added = isAddedColumn(table, column);
         const bool inData = std::any_of(held.begin(), held.end(),
                                         [&](const QString& h) { return h.compare(column, Qt::CaseInsensitive) == 0; });
         if (!added || inData)
@@ -479,10 +611,10 @@ QStringList Schema::foreignObjects(Db& db)
             // The engine's own table for AUTOINCREMENT keys.
             if (name == QLatin1String("sqlite_sequence") && sql == QLatin1String("CREATE TABLE sqlite_sequence(name,seq)"))
                 continue;
-            if (known(own, name) && ownTableDefinition(sql, name, ownStatement(Engine::SqlCipher, name)))
-                continue;
-            out << (known(own, name) ? QStringLiteral("数据表 %1 的定义与本程序的不同: %2").arg(name, sql)
-                                     : QStringLiteral("数据表 %1").arg(name));
+            if (known(own, name))
+                out << tableDifferences(sql, name, ownStatement(Engine::SqlCipher, name));
+            else
+                out << QStringLiteral("数据表 %1").arg(name);
         } else if (type == QLatin1String("index")) {
             // The engine's own index for a key the table definition declares.
             if (rs.isNull(r, QStringLiteral("sql")) && name.startsWith(QLatin1String("sqlite_autoindex_")) && known(own, table))

@@ -173,6 +173,35 @@ QStringList namesIn(const QString& text, QChar separator)
     }
 }
 
+// The columns of a table the program made, as quoted names, in the order
+// the archive holds them: exactly the program's own for the archive's
+// release (a column a later release added may be missing).
+QStringList heldColumns(PostgresDb& db, const QString& table, const QStringList& held)
+{
+    const QStringList columns = db.columns(table);
+    QStringList quoted, unknown, missing;
+    for (const QString& c : held) {
+        const qsizetype i = std::find_if(columns.begin(), columns.end(),
+                                         [&](const QString& x) { return x.compare(c, Qt::CaseInsensitive) == 0; })
+            - columns.begin();
+        if (i == columns.size())
+            unknown << c;
+        else
+            quoted << Db::quoted(columns[i]);
+    }
+    for (const QString& c : columns)
+        if (!among(held, c))
+            missing << c;
+    QStringList why;
+    if (!unknown.isEmpty())
+        why << QStringLiteral("数据表 %1 有本程序没有的列 %2").arg(table, unknown.join(QStringLiteral(", ")));
+    if (!missing.isEmpty())
+        why << QStringLiteral("数据表 %1 缺少列 %2").arg(table, missing.join(QStringLiteral(", ")));
+    if (!why.isEmpty())
+        throw DbError(QStringLiteral("备份文件中的数据不是本程序写的, 不能恢复:\n%1").arg(why.join(QLatin1Char('\n'))));
+    return quoted;
+}
+
 // Loads the data pg_restore wrote as text into tables the program makes
 // itself, then upgrades them as the start-up does; one transaction. Nothing
 // of the archive but its rows reaches the server: its definitions and the
@@ -206,27 +235,32 @@ void loadData(PostgresDb& db, const QString& script)
         const QString table = own[at];
         loaded << table;
         db.exec(Schema::olderCreateStatement(Engine::Postgres, table, held));
-        const QStringList columns = db.columns(table);
-        QStringList quoted;
-        for (const QString& c : held) {
-            const qsizetype i = std::find_if(columns.begin(), columns.end(),
-                                             [&](const QString& x) { return x.compare(c, Qt::CaseInsensitive) == 0; })
-                - columns.begin();
-            if (i == columns.size())
-                throw DbError(broken.arg(line));
-            quoted << Db::quoted(columns[i]);
+        const QStringList quoted = heldColumns(db, table, held);
+        bool cut = false;
+        try {
+            db.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, quoted.join(QStringLiteral(", "))),
+                      [&](QByteArray& row) {
+                          if ((cut = in.atEnd()))
+                              throw DbError(broken.arg(QStringLiteral("数据表 %1 的数据不完整").arg(table)));
+                          row = in.readLine();
+                          return row != "\\.\n";
+                      });
+        } catch (const DbError& e) {
+            if (cut || e.kind() == DbError::Kind::ConnectionLost)
+                throw;
+            // A value the program's type for its column cannot take.
+            throw DbError(QStringLiteral("备份文件中数据表 %1 的数据不是本程序写的, 不能恢复。\n详细信息: %2").arg(table, e.text()));
         }
-        db.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, quoted.join(QStringLiteral(", "))),
-                  [&](QByteArray& row) {
-                      if (in.atEnd())
-                          throw DbError(broken.arg(QStringLiteral("数据表 %1 的数据不完整").arg(table)));
-                      row = in.readLine();
-                      return row != "\\.\n";
-                  });
     }
     if (!among(loaded, QStringLiteral("users")))
         throw DbError(QStringLiteral("备份文件中没有数据表 users, 不是本程序的数据库"));
-    Schema::upgrade(db);
+    try {
+        Schema::upgrade(db, Schema::DuplicateKeys::Refuse);
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::ConnectionLost)
+            throw;
+        throw DbError(QStringLiteral("备份文件不能恢复: %1").arg(e.text()));
+    }
     if (db.query(QStringLiteral("SELECT count(*) FROM users WHERE \"用户类型\" = ?"), {QStringLiteral("系统管理员")})
             .scalar()
             .toLongLong()

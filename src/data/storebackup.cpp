@@ -222,10 +222,15 @@ QString StoreBackup::restoreFile(const QString& store, const QString& password, 
     try {
         checkCopy(copy, password, true);
         // An older store is brought up to date here, as the next start would:
-        // a store it cannot take is refused before anything is replaced.
+        // a store it cannot take, or one that cannot hold every key of the
+        // program's, is refused before anything is replaced.
         {
             SqlCipherDb db(copy, password);
-            Schema::upgrade(db);
+            try {
+                Schema::upgrade(db, Schema::DuplicateKeys::Refuse);
+            } catch (const DbError& e) {
+                throw DbError(QStringLiteral("备份文件不能恢复: %1").arg(e.text()));
+            }
         }
         closedClean(copy);
         if (!FileModes::privateFolder(backupFolder))

@@ -1,6 +1,9 @@
+// tessella-test: both-backends
 #include "app/tform_backup.h"
 #include "data/postgresdb.h"
+#include "data/schema.h"
 #include "data/sqlcipherdb.h"
+#include "data/storebackup.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
@@ -31,6 +34,8 @@ private slots:
 
     void backupThenRestoreAsAUserWould()
     {
+        if (TestStore::backend() != Engine::SqlCipher)
+            QSKIP("the store file");
         TestStore store;
         TForm_DM& dm = store.dataModule();
         const QString storeFile = store.location();
@@ -86,6 +91,8 @@ private slots:
     // While the server role is a superuser both windows say so in red.
     void superuserRoleIsShown()
     {
+        if (TestStore::backend() != Engine::SqlCipher)
+            QSKIP("beside the store file");
         TestStore store;
         store.dataModule(); // the embedded store: nothing to say
         {
@@ -105,6 +112,49 @@ private slots:
             QVERIFY(note->isVisibleTo(w));
             QVERIFY(note->text().contains(QStringLiteral("超级用户权限")));
         }
+    }
+
+    // A backup holding one ticket line twice cannot take the program's key
+    // on its lines: the window says so and the program goes on with its
+    // store as it was.
+    void aBackupTheProgramNeverWritesIsRefused()
+    {
+        TestStore store;
+        const QString doctored = store.folder() + QStringLiteral("/doctored.mdb");
+        {
+            auto db = store.current();
+            db->exec(QStringLiteral("DROP INDEX list_line_key"));
+            for (int i = 0; i < 2; ++i)
+                db->exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, price) "
+                                        "VALUES (2612180001, 1, 1001001, 1, 5)"));
+            if (TestStore::backend() == Engine::Postgres)
+                StoreBackup::backupServer(TestStore::serverSettings(store.location()), doctored);
+            else
+                static_cast<SqlCipherDb&>(*db).backupTo(doctored, TestStore::fileKey());
+        }
+        TForm_DM& dm = store.dataModule();
+        if (TestStore::backend() == Engine::Postgres) {
+            const PgSettings pg = TestStore::serverSettings(store.location());
+            qputenv("TESSELLA_DB_BACKEND", "postgres");
+            qputenv("TESSELLA_PG_HOST", pg.host.toUtf8());
+            qputenv("TESSELLA_PG_PORT", QByteArray::number(pg.port));
+            qputenv("TESSELLA_PG_DATABASE", pg.database.toUtf8());
+            qputenv("TESSELLA_PG_USER", pg.user.toUtf8());
+        }
+        addGrid(dm.db(), 1001);
+        FakeDialogs fake;
+        TForm_recover w;
+        QSignalSpy ended(&w, &TForm_recover::endProgram);
+        W::find<QLineEdit>(&w, "Edit1")->setText(doctored);
+        fake.expect(K::Info, QStringLiteral("数据恢复失败！")).expect(K::Warning, "*");
+        W::find<QPushButton>(&w, "BitBtn1")->click();
+        VERIFY_DIALOGS(fake);
+        QVERIFY2(fake.shown().last().text.contains(QStringLiteral("list_line_key")), qPrintable(fake.shown().last().text));
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(grids(dm.db()), 1);
+        QCOMPARE(dm.db().query(QStringLiteral("SELECT count(*) FROM list")).scalar().toLongLong(), 0);
+        QCOMPARE(Schema::upgrade(dm.db()), QStringList());
+        qunsetenv("TESSELLA_DB_BACKEND");
     }
 };
 

@@ -72,10 +72,19 @@ class TestLostReply : public QObject {
 private slots:
     void initTestCase() { ProgramFolder::set(m_folder.path()); }
 
+    void everyWriteWorksAfterARestart_data()
+    {
+        QTest::addColumn<PgServer::Stop>("stop");
+        QTest::newRow("fast") << PgServer::Stop::Fast;
+        // through the socket folder libpq first fails BEGIN on a connection it still counts as good
+        QTest::newRow("immediate") << PgServer::Stop::Immediate;
+    }
+
     // Every kind of write that begins a transaction works again on the first
     // try after a restart: the lost connection is found at BEGIN and renewed.
     void everyWriteWorksAfterARestart()
     {
+        QFETCH(PgServer::Stop, stop);
         PgServer server;
         QVERIFY(server.isRunning());
         auto db = storeOn(server.settings());
@@ -100,7 +109,7 @@ private slots:
         };
         for (const auto& [name, write] : writes) {
             QVERIFY2(write(*db), name);
-            server.restart();
+            server.restart(stop);
             QVERIFY(server.isRunning());
             QVERIFY2(write(*db), name); // the first write after the restart
         }

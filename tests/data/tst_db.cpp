@@ -348,20 +348,47 @@ private slots:
         QCOMPARE(count(*db, QStringLiteral("printnum")), 2);
     }
 
+    void terminalKeepsWorkingAfterAServerRestart_data()
+    {
+        QTest::addColumn<PgServer::Address>("address");
+        QTest::addColumn<PgServer::Stop>("stop");
+        QTest::newRow("socket folder, fast") << PgServer::Address::SocketFolder << PgServer::Stop::Fast;
+        // libpq fails the first statement yet still counts the connection as good
+        QTest::newRow("socket folder, immediate") << PgServer::Address::SocketFolder << PgServer::Stop::Immediate;
+        QTest::newRow("tcp, fast") << PgServer::Address::Tcp << PgServer::Stop::Fast;
+        QTest::newRow("tcp, immediate") << PgServer::Address::Tcp << PgServer::Stop::Immediate;
+    }
+
+    // The first statement after a restart, and the first transaction, run
+    // on a new connection.
     void terminalKeepsWorkingAfterAServerRestart()
     {
         if (TestStore::backend() != Engine::Postgres)
             QSKIP("the server store only");
+        QFETCH(PgServer::Address, address);
+        QFETCH(PgServer::Stop, stop);
         PgServer server;
         QVERIFY(server.isRunning());
-        PostgresDb db(server.settings());
+        PostgresDb db(server.settings(QStringLiteral("postgres"), address));
         db.exec(QStringLiteral("CREATE TABLE t (n integer)"));
         db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {1});
-        server.restart();
+        server.restart(stop);
         QVERIFY(server.isRunning());
         QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM t")).scalar().toLongLong(), 1);
         // the session settings came back with the connection
         QCOMPARE(db.query(QStringLiteral("SELECT %1").arg(db.today())).value(0, 0).toDate(), QDate::currentDate());
+
+        server.restart(stop);
+        QVERIFY(server.isRunning());
+        {
+            Transaction t(db);
+            db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {2});
+            t.commit();
+        }
+        server.restart(stop);
+        QVERIFY(server.isRunning());
+        db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {3});
+        QCOMPARE(db.query(QStringLiteral("SELECT sum(n) FROM t")).scalar().toLongLong(), 6);
     }
 
     void todayIsTheTerminalsDay_data()

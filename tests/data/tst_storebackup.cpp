@@ -445,11 +445,109 @@ private slots:
             StoreBackup::backupServer(serverSettings(older), archive);
             StoreBackup::restoreServer(serverSettings(target), archive, backups);
         }
+        // The upgraded store keeps the first release's types and has the
+        // added columns last: backed up in its turn, it restores.
+        const QString again = store.folder() + QStringLiteral("/again.mdb");
+        if (onFile()) {
+            {
+                auto live = store.open(target);
+                StoreBackup::backupFile(static_cast<SqlCipherDb&>(*live), again, kKey);
+            }
+            StoreBackup::restoreFile(target, kKey, again, backups);
+        } else {
+            StoreBackup::backupServer(serverSettings(target), again);
+            StoreBackup::restoreServer(serverSettings(target), again, backups);
+        }
         auto db = store.open(target);
         verifyUpgradedDeliveredStore(*db);
         QCOMPARE(gridIds(*db), QList<qint64>());
         if (!onFile())
             QCOMPARE(db->columnType(QStringLiteral("merchandise"), QStringLiteral("price")), QStringLiteral("numeric"));
+    }
+
+    void restoreRefusesWhatTheProgramNeverWrites_data()
+    {
+        QTest::addColumn<QStringList>("fileDoctoring");
+        QTest::addColumn<QStringList>("serverDoctoring");
+        QTest::addColumn<QString>("named");
+        const QString twoLines = QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount, price) "
+                                                "VALUES (2612180001, 1, 1001001, 1, 5)");
+        // Text in a stock column: the posting rule would then sell 5 of 2.
+        QTest::newRow("column of another type")
+            << QStringList{QStringLiteral("DROP TABLE merchandise"),
+                           QStringLiteral("CREATE TABLE merchandise (id INTEGER NOT NULL, \"name\" TEXT, \"type\" TEXT, "
+                                          "\"unit\" TEXT, price REAL, storage TEXT, sale REAL, \"sum\" REAL, alarm REAL, "
+                                          "indate DATE, allsum REAL, allsale REAL, memotxt TEXT, discount REAL)"),
+                           QStringLiteral("INSERT INTO merchandise (id, storage) VALUES (1001001, '2')")}
+            << QStringList{QStringLiteral("ALTER TABLE merchandise ALTER COLUMN storage TYPE text"),
+                           QStringLiteral("INSERT INTO merchandise (id, storage) VALUES (1001001, '两件')")}
+            << QStringLiteral("storage");
+        QTest::newRow("column the program does not have")
+            << QStringList{QStringLiteral("ALTER TABLE guider ADD COLUMN secret TEXT")}
+            << QStringList{QStringLiteral("ALTER TABLE guider ADD COLUMN secret text")} << QStringLiteral("secret");
+        QTest::newRow("column missing")
+            << QStringList{QStringLiteral("DROP TABLE gm"), QStringLiteral("CREATE TABLE gm (grid_id INTEGER)")}
+            << QStringList{QStringLiteral("ALTER TABLE gm DROP COLUMN merchandise_id")} << QStringLiteral("merchandise_id");
+        QTest::newRow("key of a column dropped")
+            << QStringList{QStringLiteral("DROP TABLE write_once"),
+                           QStringLiteral("CREATE TABLE write_once (identity TEXT, result INTEGER, made TIMESTAMP NOT NULL)")}
+            << QStringList{QStringLiteral("ALTER TABLE write_once DROP CONSTRAINT write_once_pkey"),
+                           QStringLiteral("INSERT INTO write_once VALUES ('x', 1, now()), ('x', 2, now())")}
+            << QStringLiteral("write_once");
+        QTest::newRow("lines held twice")
+            << QStringList{QStringLiteral("DROP INDEX list_line_key"), twoLines, twoLines}
+            << QStringList{QStringLiteral("DROP INDEX list_line_key"), twoLines, twoLines}
+            << QStringLiteral("list_line_key");
+    }
+
+    // A backup must hold exactly the program's columns and types, and take
+    // every key the program makes; else it is refused with the reason and
+    // the store in use stays as it was.
+    void restoreRefusesWhatTheProgramNeverWrites()
+    {
+        QFETCH(QStringList, fileDoctoring);
+        QFETCH(QStringList, serverDoctoring);
+        QFETCH(QString, named);
+        TestStore store;
+        QString source;
+        {
+            auto db = store.current();
+            for (const QString& statement : onFile() ? fileDoctoring : serverDoctoring)
+                db->exec(statement);
+            source = store.location();
+            if (!onFile()) {
+                const QString archive = store.folder() + QStringLiteral("/doctored.mdb");
+                StoreBackup::backupServer(serverSettings(source), archive);
+                source = archive;
+            }
+        }
+        QString target;
+        {
+            auto live = store.current();
+            target = store.location();
+            addGrid(*live, 1001);
+        }
+        const QByteArray sourceBefore = bytes(source);
+        const QByteArray storeBefore = onFile() ? bytes(target) : QByteArray();
+        const QString backups = store.folder() + QStringLiteral("/backup");
+        try {
+            if (onFile())
+                StoreBackup::restoreFile(target, kKey, source, backups);
+            else
+                StoreBackup::restoreServer(serverSettings(target), source, backups);
+            QFAIL("restored");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(named), qPrintable(e.text()));
+        }
+        QCOMPARE(bytes(source), sourceBefore);
+        if (onFile()) {
+            QCOMPARE(bytes(target), storeBefore);
+            QVERIFY(QDir(backups).entryList(QDir::Files).isEmpty());
+        }
+        auto db = store.open(target);
+        QCOMPARE(gridIds(*db), (QList<qint64>{1001}));
+        QCOMPARE(Schema::upgrade(*db), QStringList());
+        QVERIFY(!db->hasColumn(QStringLiteral("guider"), QStringLiteral("secret")));
     }
 
     void namedBackupOnANewShop()

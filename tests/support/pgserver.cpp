@@ -59,15 +59,16 @@ bool PgServer::control(const QStringList& args)
                                + args);
 }
 
-void PgServer::restart()
+void PgServer::restart(Stop how)
 {
-    m_running = control({QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("restart")});
+    m_running = control({QStringLiteral("-m"), how == Stop::Immediate ? QStringLiteral("immediate") : QStringLiteral("fast"),
+                         QStringLiteral("restart")});
 }
 
-PgSettings PgServer::settings(const QString& database) const
+PgSettings PgServer::settings(const QString& database, Address at) const
 {
     PgSettings s;
-    s.host = m_dir.path();
+    s.host = at == Address::Tcp ? QStringLiteral("127.0.0.1") : m_dir.path();
     s.port = m_port;
     s.user = QStringLiteral("postgres");
     s.database = database;

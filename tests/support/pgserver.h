@@ -10,8 +10,13 @@ public:
     PgServer();
     ~PgServer();
     bool isRunning() const { return m_running; }
-    void restart(); // stops at once (connections drop) and starts again
-    PgSettings settings(const QString& database = QStringLiteral("postgres")) const;
+    // How the server stops before it starts again: "fast" ends each session
+    // with a message, "immediate" drops them without one.
+    enum class Stop { Fast, Immediate };
+    // Where a client reaches it: the socket folder, or TCP on 127.0.0.1.
+    enum class Address { SocketFolder, Tcp };
+    void restart(Stop how = Stop::Fast); // connections drop; the server starts again
+    PgSettings settings(const QString& database = QStringLiteral("postgres"), Address at = Address::SocketFolder) const;
 
 private:
     bool control(const QStringList& args);
