@@ -495,7 +495,12 @@ bool PostgresDb::send(const QByteArray& text, const QVariantList& params, RowSin
 // for. Until the last one is read the connection is busy with it.
 class PgCursor : public RowCursor {
 public:
-    explicit PgCursor(PostgresDb& db) : m_db(&db) {}
+    // `resend`: the statement may run again on a new connection when the
+    // old one is found gone before its first row (outside a transaction).
+    PgCursor(PostgresDb& db, QByteArray text, QVariantList params, bool resend)
+        : m_db(&db), m_text(std::move(text)), m_params(std::move(params)), m_resend(resend)
+    {
+    }
     ~PgCursor() override
     {
         if (m_db)
@@ -520,6 +525,8 @@ public:
                 drain(conn);
                 PostgresDb* db = m_db;
                 done();
+                if (sendAgain(db, r.r))
+                    continue;
                 db->fail(r.r);
             }
             if (m_oids.empty()) {
@@ -555,6 +562,22 @@ public:
     }
 
 private:
+    // Sends the statement once more on a new connection when nothing of it
+    // was read and the error means the old connection is gone.
+    bool sendAgain(PostgresDb* db, PGresult* error)
+    {
+        if (!m_resend || !m_oids.empty() || !db->connectionGone(error))
+            return false;
+        m_resend = false;
+        // Not registered while the session is set up again, which would stop it.
+        if (!db->reconnect() || !db->sendParams(m_text, m_params))
+            return false;
+        PQsetSingleRowMode(db->m_conn);
+        m_db = db;
+        db->m_cursor = this;
+        return true;
+    }
+
     static void drain(PGconn* conn)
     {
         while (PGresult* r = PQgetResult(conn))
@@ -568,6 +591,9 @@ private:
     }
 
     PostgresDb* m_db;
+    QByteArray m_text;
+    QVariantList m_params;
+    bool m_resend;
     std::vector<Oid> m_oids;
     bool m_interrupted = false;
 };
@@ -581,12 +607,14 @@ void PostgresDb::stopCursor()
 std::unique_ptr<RowCursor> PostgresDb::cursor(const QString& sql, const QVariantList& params)
 {
     stopCursor();
-    if (!inTransaction() && PQstatus(m_conn) == CONNECTION_BAD && !reconnect())
+    const bool mayRetry = !inTransaction();
+    if (mayRetry && PQstatus(m_conn) == CONNECTION_BAD && !reconnect())
         fail(nullptr);
-    if (!sendParams(numberPlaceholders(sql).toUtf8(), params))
+    const QByteArray text = numberPlaceholders(sql).toUtf8();
+    if (!sendParams(text, params) && !(mayRetry && connectionGone(nullptr) && reconnect() && sendParams(text, params)))
         fail(nullptr);
     PQsetSingleRowMode(m_conn);
-    auto c = std::make_unique<PgCursor>(*this);
+    auto c = std::make_unique<PgCursor>(*this, text, params, mayRetry);
     m_cursor = c.get();
     return c;
 }

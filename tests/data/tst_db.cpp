@@ -359,8 +359,8 @@ private slots:
         QTest::newRow("tcp, immediate") << PgServer::Address::Tcp << PgServer::Stop::Immediate;
     }
 
-    // The first statement after a restart, and the first transaction, run
-    // on a new connection.
+    // The first statement after a restart, read at once or a batch at a
+    // time, and the first transaction, run on a new connection.
     void terminalKeepsWorkingAfterAServerRestart()
     {
         if (TestStore::backend() != Engine::Postgres)
@@ -378,6 +378,15 @@ private slots:
         // the session settings came back with the connection
         QCOMPARE(db.query(QStringLiteral("SELECT %1").arg(db.today())).value(0, 0).toDate(), QDate::currentDate());
 
+        server.restart(stop);
+        QVERIFY(server.isRunning());
+        {
+            ResultBuilder rows;
+            auto cursor = db.openCursor(QStringLiteral("SELECT n FROM t"));
+            while (cursor->fetch(rows, 10)) {
+            }
+            QCOMPARE(rows.take().rowCount(), 1);
+        }
         server.restart(stop);
         QVERIFY(server.isRunning());
         {
