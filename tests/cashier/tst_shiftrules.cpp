@@ -274,7 +274,7 @@ private slots:
         const ShiftRules::Figures figuresA = ShiftRules::figures(a, first, kMethods);
         QCOMPARE(ShiftRules::beginClosing(*b, kTillA, kNow)->id, first);
         ShiftRules::cancelClosing(*b, first); // B leaves
-        const qint64 second = postAt(*b, ticketAt(kTillA, {line(1001001, 12.5, 1)}, Payment::single(kCash, yuan("12.5"), {})));
+        const qint64 second = postAt(*b, ticketAt(kTillA, {line(1001001, 12.5, 1)}, Payment::single(kCash, yuan("12.5"), yuan("12.5"))));
         QVERIFY(second != first);
         const ShiftRules::Closed c = ShiftRules::close(a, shownA->id, yuan("25.35"), kMethods, kNow, figuresA);
         QCOMPARE(c.outcome, ShiftRules::Closed::Outcome::Closed);

@@ -112,6 +112,7 @@ struct Desktop {
     void shot(const QString& name) const
     {
         const QString dir = qEnvironmentVariable("TESSELLA_SHOTS", TestEnv::screenshotDir());
+        QCoreApplication::processEvents(); // what was typed is painted
         main.screen()->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 };
