@@ -102,6 +102,29 @@ FloatOutcome setFloat(Db& db, const Till& till, Money openingFloat, const QDateT
     return FloatOutcome::Recorded;
 }
 
+FloatCorrection correctFloat(Db& db, qint64 shift, Money before, Money after, const QString& by, const QDateTime& now)
+{
+    if (after < Money())
+        return FloatCorrection::Negative;
+    Transaction t(db);
+    const ResultSet r = db.query(QStringLiteral("SELECT float_cents, closed FROM shift WHERE id = ?"), {shift});
+    if (r.isEmpty())
+        return FloatCorrection::NoSuchShift;
+    if (r.isNull(0, QStringLiteral("closed")))
+        return FloatCorrection::NotClosed;
+    if (r.integer(0, 0) != before.cents())
+        return FloatCorrection::Changed;
+    const qint64 delta = after.cents() - before.cents();
+    db.exec(QStringLiteral("UPDATE shift SET float_cents = float_cents + ?, expected_cents = expected_cents + ?, "
+                           "difference_cents = difference_cents - ? WHERE id = ?"),
+            {delta, delta, delta, shift});
+    db.exec(QStringLiteral("INSERT INTO float_correction (shift_id, corrected, \"operator\", before_cents, after_cents) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {shift, now, by, qint64(before.cents()), qint64(after.cents())});
+    t.commit();
+    return FloatCorrection::Corrected;
+}
+
 MethodTotal Figures::method(const QString& name) const
 {
     for (const MethodTotal& m : methods)
@@ -188,7 +211,7 @@ Statement closings(const QDate& from, const QDate& to, const QString& terminal, 
 {
     Statement s;
     s.sql = QStringLiteral(
-        "SELECT terminal, \"operator\", opened, closed, tickets, sold_cents / 100.0 AS sold, "
+        "SELECT id, terminal, \"operator\", opened, closed, tickets, sold_cents / 100.0 AS sold, "
         "returned_cents / 100.0 AS returned, (sold_cents - returned_cents) / 100.0 AS net, "
         "float_cents / 100.0 AS float_money, expected_cents / 100.0 AS expected, counted_cents / 100.0 AS counted, "
         "difference_cents / 100.0 AS difference FROM shift WHERE closed >= ? AND closed < ?");

@@ -49,6 +49,13 @@ enum class FloatOutcome { Recorded, Negative, AlreadySet };
 // the cashier's to change while closing (a manager corrects it, recorded).
 FloatOutcome setFloat(Db& db, const Till& till, Money openingFloat, const QDateTime& now);
 
+enum class FloatCorrection { Corrected, Negative, NoSuchShift, NotClosed, Changed };
+// A manager's correction of the float of a closed shift: its expected cash
+// and difference move with it, and the correction is kept with who made it
+// and when. `before` is the float the manager saw; when the store holds
+// another by then, nothing changes (Changed).
+FloatCorrection correctFloat(Db& db, qint64 shift, Money before, Money after, const QString& by, const QDateTime& now);
+
 struct MethodTotal {
     QString method;
     Money received; // taken (positive amounts)
@@ -90,8 +97,8 @@ Closed close(Db& db, qint64 shift, Money counted, const QStringList& offered, co
 
 // The closings of the days from..to (by the day of closing), of one
 // terminal and one operator when they are named, newest first; amounts in
-// yuan: terminal, operator, opened, closed, tickets, sold, returned, net,
-// float, expected, counted, difference.
+// yuan: id, terminal, operator, opened, closed, tickets, sold, returned,
+// net, float_money, expected, counted, difference.
 struct Statement {
     QString sql;
     QVariantList params;

@@ -229,7 +229,7 @@ void TForm_shift::floatClick()
         EditFloat->clear();
     load();
     if (outcome == ShiftRules::FloatOutcome::AlreadySet)
-        return say(QStringLiteral("本班次的备用金已经登记, 不能再修改; 如登记有误, 请系统管理员更正。"));
+        return say(QStringLiteral("本班次的备用金已经登记, 不能再修改; 如登记有误, 交班后请系统管理员在“交班记录”中更正。"));
     say(QStringLiteral("备用金已登记: %1元").arg(amount->text()));
     EditCounted->setFocus();
 }

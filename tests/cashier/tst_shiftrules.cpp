@@ -334,6 +334,39 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("SELECT expected_cents FROM shift WHERE closed IS NOT NULL")), 6500);
     }
 
+    // A manager's correction of a closed shift's float moves its expected
+    // cash and difference and is recorded; one made against a float that
+    // changed meanwhile, or on a shift still open, changes nothing.
+    void aFloatCorrectionIsRecorded()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        using C = ShiftRules::FloatCorrection;
+        const qint64 shift = postAt(db, ticketAt(kTillA, {line(1001002, 7.5, 1)}));
+        QCOMPARE(ShiftRules::correctFloat(db, shift, Money(), yuan("50"), QStringLiteral("店长"), kNow), C::NotClosed);
+        ShiftRules::close(db, shift, yuan("57.5"), kMethods, kNow);
+        QCOMPARE(ShiftRules::correctFloat(db, shift, yuan("10"), yuan("50"), QStringLiteral("店长"), kNow), C::Changed);
+        QCOMPARE(ShiftRules::correctFloat(db, shift, Money(), yuan("-1"), QStringLiteral("店长"), kNow), C::Negative);
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM float_correction")), 0);
+        QCOMPARE(ShiftRules::correctFloat(db, shift, Money(), yuan("50"), QStringLiteral("店长"), kNow.addSecs(60)),
+                 C::Corrected);
+        const ResultSet r = db.query(QStringLiteral("SELECT float_cents, expected_cents, counted_cents, difference_cents "
+                                                    "FROM shift WHERE id = ?"),
+                                     {shift});
+        QCOMPARE(r.integer(0, 0), 5000);
+        QCOMPARE(r.integer(0, 1), 5750);
+        QCOMPARE(r.integer(0, 2), 5750);
+        QCOMPARE(r.integer(0, 3), 0);
+        const ResultSet rec = db.query(QStringLiteral("SELECT corrected, \"operator\", before_cents, after_cents "
+                                                      "FROM float_correction WHERE shift_id = ?"),
+                                       {shift});
+        QCOMPARE(rec.dateTime(0, QStringLiteral("corrected")), kNow.addSecs(60));
+        QCOMPARE(rec.text(0, QStringLiteral("operator")), QStringLiteral("店长"));
+        QCOMPARE(rec.integer(0, 2), 0);
+        QCOMPARE(rec.integer(0, 3), 5000);
+    }
+
     // Two terminals post and close their own shifts at the same time, each
     // on its own connection; every payment is in its own terminal's closing.
     void twoTerminalsCloseAtOnce()

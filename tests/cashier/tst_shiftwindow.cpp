@@ -258,6 +258,64 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("SELECT count(DISTINCT shift_id) FROM payment")), 2);
     }
 
+    // A manager corrects the float of a closing in 交班记录: the closing's
+    // expected cash and difference follow and the correction is recorded.
+    // An operator is not offered it.
+    void aManagerCorrectsTheFloat()
+    {
+        TestStore store;
+        atTheTill(store);
+        Db& db = store.db();
+        fill(db);
+        ShiftRules::setFloat(db, {kTerminal, kCashier}, yuan("100"), QDateTime::currentDateTime());
+        sell(db, 1, {});
+        const qint64 id = ShiftRules::beginClosing(db, {kTerminal, kCashier}, QDateTime::currentDateTime())->id;
+        ShiftRules::close(db, id, yuan("207.5"), {QStringLiteral("现金")}, QDateTime::currentDateTime());
+
+        FakeDialogs fake;
+        Session::current().userType = QStringLiteral("操作员");
+        {
+            TForm_shiftlist w;
+            w.show();
+            QVERIFY(!W::find<QWidget>(&w, "PanelCorrect")->isVisible());
+        }
+        Session::current().userType = QStringLiteral("系统管理员");
+        Session::current().userName = QStringLiteral("店长");
+        TForm_shiftlist w;
+        w.show();
+        auto* grid = W::find<ResultGrid>(&w, "DBGrid1");
+        auto* amount = W::find<QLineEdit>(&w, "EditFloat");
+        QVERIFY(amount->isVisible());
+        W::type(amount, QStringLiteral("200"));
+        grid->setCurrentIndex(QModelIndex());
+        fake.expect(K::Info, QStringLiteral("请先在列表中选中要更正的交班记录。"));
+        W::enter(amount);
+        W::key(W::find<QPushButton>(&w, "BitBtnFloat"), Qt::Key_Space);
+        VERIFY_DIALOGS(fake);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        fake.expect(K::Question, QStringLiteral("*"), false);
+        W::key(W::find<QPushButton>(&w, "BitBtnFloat"), Qt::Key_Space);
+        VERIFY_DIALOGS(fake);
+        QVERIFY2(fake.shown().last().text.contains(QStringLiteral("备用金从 100.00 元更正为 200.00 元")),
+                 qPrintable(fake.shown().last().text));
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM float_correction")), 0);
+        fake.expect(K::Question, QStringLiteral("*"), true).expect(K::Info, QStringLiteral("备用金已更正为 200.00 元。"));
+        W::key(W::find<QPushButton>(&w, "BitBtnFloat"), Qt::Key_Space);
+        VERIFY_DIALOGS(fake);
+        const ResultSet row = db.query(QStringLiteral("SELECT float_cents, expected_cents, difference_cents FROM shift"));
+        QCOMPARE(row.integer(0, 0), 20000);
+        QCOMPARE(row.integer(0, 1), 20750);
+        QCOMPARE(row.integer(0, 2), 0);
+        const ResultSet record = db.query(QStringLiteral("SELECT shift_id, \"operator\", before_cents, after_cents "
+                                                         "FROM float_correction"));
+        QCOMPARE(record.integer(0, 0), id);
+        QCOMPARE(record.text(0, QStringLiteral("operator")), QStringLiteral("店长"));
+        QCOMPARE(record.integer(0, 2), 10000);
+        QCOMPARE(record.integer(0, 3), 20000);
+        QCOMPARE(grid->model()->index(0, 9).data().toString(), QStringLiteral("0.00")); // 差额 as corrected
+        Session::current().userName = kCashier;
+    }
+
     // The same till in two programs, both in 交班: the second one left with
     // 退出, then a cash ticket paid there. The first window's closing stores
     // what its question showed; the ticket is the next shift's.
@@ -398,13 +456,13 @@ private slots:
         auto* grid = W::find<ResultGrid>(&w, "DBGrid1");
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(cellText(grid, 0, QStringLiteral("terminal")), QStringLiteral("前台2"));
-        QCOMPARE(grid->model()->index(0, 8).data().toString(), QStringLiteral("2.00")); // 差额
+        QCOMPARE(grid->model()->index(0, 9).data().toString(), QStringLiteral("2.00")); // 差额
 
         auto* terminal = W::find<QComboBox>(&w, "ComboBox1");
         terminal->setCurrentIndex(terminal->findText(kTerminal));
         W::find<QPushButton>(&w, "BitBtnQuery")->click();
         QCOMPARE(grid->model()->rowCount(), 1);
-        QCOMPARE(grid->model()->index(0, 7).data().toString(), QStringLiteral("1.00")); // 实点现金
+        QCOMPARE(grid->model()->index(0, 8).data().toString(), QStringLiteral("1.00")); // 实点现金
 
         W::find<QPushButton>(&w, "BitBtnPrint")->click();
         QCOMPARE(out.jobs().size(), 1);
@@ -422,7 +480,7 @@ private slots:
         QStringList titles;
         for (const QJsonValue& t : rows.at(0).toArray())
             titles << t.toString();
-        QCOMPARE(titles, QStringList({"收银台", "收银员", "开班时间", "交班时间", "单数", "净额", "应有现金", "实点现金", "差额"}));
+        QCOMPARE(titles, QStringList({"收银台", "收银员", "开班时间", "交班时间", "单数", "净额", "备用金", "应有现金", "实点现金", "差额"}));
         QVERIFY2(QString::fromUtf8(QJsonDocument(rows).toJson()).contains(QStringLiteral("前台1")), "the terminal exported");
     }
 };
