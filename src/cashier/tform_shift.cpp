@@ -20,9 +20,7 @@ Db& db() { return TForm_DM::instance()->db(); }
 void say(const QString& text) { Dialogs::get().info(text); }
 const QString kCounted = QStringLiteral("实点现金");
 const QString kFloat = QStringLiteral("备用金");
-} // namespace
 
-namespace {
 // A list of figures that shows every row at once: as tall as its rows, never
 // scrolled, never focused (the count takes the keys).
 QTableWidget* figureList(QWidget* parent, const char* name, const QString& title)
