@@ -176,6 +176,9 @@ void TForm_shift::showFigures()
     if (floatSet || m_closed)
         EditFloat->setText(m_figures.openingFloat.text());
     EditFloat->setReadOnly(floatSet || m_closed);
+    // Grey like a label when fixed, so nobody tries to type over it.
+    EditFloat->setStyleSheet(EditFloat->isReadOnly() ? QStringLiteral("QLineEdit { background: palette(window); }")
+                                                     : QString());
     BitBtnFloat->setEnabled(!floatSet && !m_closed);
     fillList(StringGridFigures, ShiftSlip::salesRows(m_figures));
     fillList(StringGridCash, ShiftSlip::cashRows(m_figures));
