@@ -40,9 +40,16 @@ CREATE TABLE payment (list_id bigint NOT NULL, method varchar(20) NOT NULL, amou
 
 -- An operator's shift at a terminal (收银台), from its first payment or its
 -- opening float to its closing (交班). A shift being closed is cut: the
--- payments that come meanwhile open the next one. The closing keeps its
--- figures in cents, the cash counted and the difference.
-CREATE TABLE shift (id bigint NOT NULL, terminal varchar(40) NOT NULL, "operator" varchar(20) NOT NULL, opened timestamp NOT NULL, float_cents bigint NOT NULL, cut timestamp, closed timestamp, tickets bigint, sold_cents bigint, returned_cents bigint, expected_cents bigint, counted_cents bigint, difference_cents bigint);
+-- payments that come meanwhile open the next one; closers counts the closing
+-- windows open on it, and only the last one to leave lets it take payments
+-- again. The closing keeps its figures in cents, the cash counted and the
+-- difference.
+CREATE TABLE shift (id bigint NOT NULL, terminal varchar(40) NOT NULL, "operator" varchar(20) NOT NULL, opened timestamp NOT NULL, float_cents bigint NOT NULL, cut timestamp, closed timestamp, tickets bigint, sold_cents bigint, returned_cents bigint, expected_cents bigint, counted_cents bigint, difference_cents bigint, closers integer);
+
+-- A manager's correction of a closed shift's opening float: the closing's
+-- expected cash and difference moved with it; who, when, and the float
+-- before and after are kept here.
+CREATE TABLE float_correction (shift_id bigint NOT NULL, corrected timestamp NOT NULL, "operator" varchar(20) NOT NULL, before_cents bigint NOT NULL, after_cents bigint NOT NULL);
 
 -- A merchant's password for the web pages where he looks up his own sales:
 -- only its Argon2id hash, with the moment it was set.

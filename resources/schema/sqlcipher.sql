@@ -40,9 +40,16 @@ CREATE TABLE payment (list_id INTEGER NOT NULL, method TEXT NOT NULL, amount_cen
 
 -- An operator's shift at a terminal (收银台), from its first payment or its
 -- opening float to its closing (交班). A shift being closed is cut: the
--- payments that come meanwhile open the next one. The closing keeps its
--- figures in cents, the cash counted and the difference.
-CREATE TABLE shift (id INTEGER NOT NULL, terminal TEXT NOT NULL, "operator" TEXT NOT NULL, opened TIMESTAMP NOT NULL, float_cents INTEGER NOT NULL, cut TIMESTAMP, closed TIMESTAMP, tickets INTEGER, sold_cents INTEGER, returned_cents INTEGER, expected_cents INTEGER, counted_cents INTEGER, difference_cents INTEGER);
+-- payments that come meanwhile open the next one; closers counts the closing
+-- windows open on it, and only the last one to leave lets it take payments
+-- again. The closing keeps its figures in cents, the cash counted and the
+-- difference.
+CREATE TABLE shift (id INTEGER NOT NULL, terminal TEXT NOT NULL, "operator" TEXT NOT NULL, opened TIMESTAMP NOT NULL, float_cents INTEGER NOT NULL, cut TIMESTAMP, closed TIMESTAMP, tickets INTEGER, sold_cents INTEGER, returned_cents INTEGER, expected_cents INTEGER, counted_cents INTEGER, difference_cents INTEGER, closers INTEGER);
+
+-- A manager's correction of a closed shift's opening float: the closing's
+-- expected cash and difference moved with it; who, when, and the float
+-- before and after are kept here.
+CREATE TABLE float_correction (shift_id INTEGER NOT NULL, corrected TIMESTAMP NOT NULL, "operator" TEXT NOT NULL, before_cents INTEGER NOT NULL, after_cents INTEGER NOT NULL);
 
 -- A merchant's password for the web pages where he looks up his own sales:
 -- only its Argon2id hash, with the moment it was set.

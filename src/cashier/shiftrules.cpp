@@ -35,7 +35,8 @@ std::optional<qint64> openShift(Db& db, const Till& till)
 qint64 openNew(Db& db, const Till& till, Money openingFloat, const QDateTime& now)
 {
     const qint64 id = db.query(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM shift")).scalar().toLongLong();
-    db.exec(QStringLiteral("INSERT INTO shift (id, terminal, \"operator\", opened, float_cents) VALUES (?, ?, ?, ?, ?)"),
+    db.exec(QStringLiteral("INSERT INTO shift (id, terminal, \"operator\", opened, float_cents, closers) "
+                           "VALUES (?, ?, ?, ?, ?, 0)"),
             {id, till.terminal, till.operatorName, now, qint64(openingFloat.cents())});
     return id;
 }
@@ -60,10 +61,9 @@ std::optional<Shift> beginClosing(Db& db, const Till& till, const QDateTime& now
     if (r.isEmpty())
         return std::nullopt;
     Shift s = shiftOf(r, 0);
-    if (!s.cut.isValid()) {
-        db.exec(QStringLiteral("UPDATE shift SET cut = ? WHERE id = ?"), {now, s.id});
+    if (!s.cut.isValid())
         s.cut = now;
-    }
+    db.exec(QStringLiteral("UPDATE shift SET cut = ?, closers = coalesce(closers, 0) + 1 WHERE id = ?"), {s.cut, s.id});
     t.commit();
     return s;
 }
@@ -72,29 +72,57 @@ void cancelClosing(Db& db, qint64 shift)
 {
     Transaction t(db);
     SaleRules::holdTills(db);
-    db.exec(QStringLiteral("UPDATE shift SET cut = NULL WHERE id = ? AND closed IS NULL AND NOT EXISTS "
+    db.exec(QStringLiteral("UPDATE shift SET closers = CASE WHEN closers > 0 THEN closers - 1 ELSE 0 END WHERE id = ?"),
+            {shift});
+    db.exec(QStringLiteral("UPDATE shift SET cut = NULL WHERE id = ? AND closed IS NULL AND closers = 0 AND NOT EXISTS "
                            "(SELECT 1 FROM shift later WHERE later.terminal = shift.terminal "
                            "AND later.\"operator\" = shift.\"operator\" AND later.id > shift.id)"),
             {shift});
     t.commit();
 }
 
-bool setFloat(Db& db, const Till& till, Money openingFloat, const QDateTime& now)
+FloatOutcome setFloat(Db& db, const Till& till, Money openingFloat, const QDateTime& now)
 {
     if (openingFloat < Money())
-        return false;
+        return FloatOutcome::Negative;
     Transaction t(db);
     SaleRules::holdTills(db);
-    const ResultSet r = db.query(QStringLiteral("SELECT min(id) FROM shift WHERE terminal = ? AND \"operator\" = ? "
-                                                "AND closed IS NULL"),
+    const ResultSet r = db.query(QStringLiteral("SELECT id, float_cents FROM shift WHERE terminal = ? AND \"operator\" = ? "
+                                                "AND closed IS NULL ORDER BY id"),
                                  {till.terminal, till.operatorName});
-    if (!r.isNull(0, r.columns().value(0)))
+    if (r.isEmpty()) {
+        openNew(db, till, openingFloat, now);
+    } else if (r.integer(0, 1) != 0) {
+        return FloatOutcome::AlreadySet;
+    } else {
         db.exec(QStringLiteral("UPDATE shift SET float_cents = ? WHERE id = ?"),
                 {qint64(openingFloat.cents()), r.integer(0, 0)});
-    else
-        openNew(db, till, openingFloat, now);
+    }
     t.commit();
-    return true;
+    return FloatOutcome::Recorded;
+}
+
+FloatCorrection correctFloat(Db& db, qint64 shift, Money before, Money after, const QString& by, const QDateTime& now)
+{
+    if (after < Money())
+        return FloatCorrection::Negative;
+    Transaction t(db);
+    const ResultSet r = db.query(QStringLiteral("SELECT float_cents, closed FROM shift WHERE id = ?"), {shift});
+    if (r.isEmpty())
+        return FloatCorrection::NoSuchShift;
+    if (r.isNull(0, QStringLiteral("closed")))
+        return FloatCorrection::NotClosed;
+    if (r.integer(0, 0) != before.cents())
+        return FloatCorrection::Changed;
+    const qint64 delta = after.cents() - before.cents();
+    db.exec(QStringLiteral("UPDATE shift SET float_cents = float_cents + ?, expected_cents = expected_cents + ?, "
+                           "difference_cents = difference_cents - ? WHERE id = ?"),
+            {delta, delta, delta, shift});
+    db.exec(QStringLiteral("INSERT INTO float_correction (shift_id, corrected, \"operator\", before_cents, after_cents) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {shift, now, by, qint64(before.cents()), qint64(after.cents())});
+    t.commit();
+    return FloatCorrection::Corrected;
 }
 
 MethodTotal Figures::method(const QString& name) const
@@ -143,7 +171,8 @@ Figures figures(Db& db, qint64 shift, const QStringList& offered)
     return f;
 }
 
-Closed close(Db& db, qint64 shift, Money counted, const QStringList& offered, const QDateTime& now)
+Closed close(Db& db, qint64 shift, Money counted, const QStringList& offered, const QDateTime& now,
+             const std::optional<Figures>& shown)
 {
     Closed c;
     if (counted < Money()) {
@@ -160,6 +189,10 @@ Closed close(Db& db, qint64 shift, Money counted, const QStringList& offered, co
         return c;
     }
     c.figures = figures(db, shift, offered);
+    if (shown && !(*shown == c.figures)) {
+        c.outcome = Closed::Outcome::FiguresChanged;
+        return c;
+    }
     c.counted = counted;
     c.difference = counted - c.figures.cashExpected();
     // A shift closed without its closing window cut it first takes no more
@@ -178,7 +211,7 @@ Statement closings(const QDate& from, const QDate& to, const QString& terminal, 
 {
     Statement s;
     s.sql = QStringLiteral(
-        "SELECT terminal, \"operator\", opened, closed, tickets, sold_cents / 100.0 AS sold, "
+        "SELECT id, terminal, \"operator\", opened, closed, tickets, sold_cents / 100.0 AS sold, "
         "returned_cents / 100.0 AS returned, (sold_cents - returned_cents) / 100.0 AS net, "
         "float_cents / 100.0 AS float_money, expected_cents / 100.0 AS expected, counted_cents / 100.0 AS counted, "
         "difference_cents / 100.0 AS difference FROM shift WHERE closed >= ? AND closed < ?");

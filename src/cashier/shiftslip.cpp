@@ -11,9 +11,13 @@ constexpr double kMmPerLine = 4;
 QString moment(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 } // namespace
 
-ResultSet rows(const ShiftRules::Figures& f)
+namespace {
+ResultSet itemRows() { return ResultSet(QStringList{QStringLiteral("item"), QStringLiteral("amount")}); }
+} // namespace
+
+ResultSet salesRows(const ShiftRules::Figures& f)
 {
-    ResultSet r(QStringList{QStringLiteral("item"), QStringLiteral("amount")});
+    ResultSet r = itemRows();
     const auto add = [&r](const QString& item, const QString& amount) { r.appendRow({item, amount}); };
     add(QStringLiteral("销售单数"), QString::number(f.tickets));
     add(QStringLiteral("售出金额"), f.sold.text());
@@ -21,6 +25,13 @@ ResultSet rows(const ShiftRules::Figures& f)
     add(QStringLiteral("净额"), f.net().text());
     for (const ShiftRules::MethodTotal& m : f.methods)
         add(m.method, m.net().text());
+    return r;
+}
+
+ResultSet cashRows(const ShiftRules::Figures& f)
+{
+    ResultSet r = itemRows();
+    const auto add = [&r](const QString& item, const QString& amount) { r.appendRow({item, amount}); };
     const ShiftRules::MethodTotal cash = f.method(TillSettings::Cash);
     add(QStringLiteral("备用金"), f.openingFloat.text());
     add(QStringLiteral("现金收入"), cash.received.text());
@@ -28,6 +39,24 @@ ResultSet rows(const ShiftRules::Figures& f)
     add(QStringLiteral("现金退款"), cash.refunded.text());
     add(QStringLiteral("应有现金"), f.cashExpected().text());
     return r;
+}
+
+ResultSet rows(const ShiftRules::Figures& f)
+{
+    ResultSet r = salesRows(f);
+    const ResultSet cash = cashRows(f);
+    for (int i = 0; i < cash.rowCount(); ++i)
+        r.appendRow({cash.value(i, 0), cash.value(i, 1)});
+    return r;
+}
+
+QString differenceText(Money difference)
+{
+    if (difference < Money())
+        return QStringLiteral("短款 ") + (Money() - difference).text();
+    if (difference > Money())
+        return QStringLiteral("长款 ") + difference.text();
+    return difference.text();
 }
 
 QString print(const Slip& slip, bool a4)
@@ -43,7 +72,7 @@ QString print(const Slip& slip, bool a4)
     if (slip.counted)
         o.values.insert(ReportSlot::Counted, slip.counted->text() + QStringLiteral("元"));
     if (slip.difference)
-        o.values.insert(ReportSlot::Difference, slip.difference->text() + QStringLiteral("元"));
+        o.values.insert(ReportSlot::Difference, differenceText(*slip.difference) + QStringLiteral("元"));
     o.printTime = slip.until;
     const PrinterSettings s = PrinterSettings::read();
     QString printer;

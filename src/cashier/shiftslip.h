@@ -11,6 +11,13 @@ namespace ShiftSlip {
 // method's net, then the cash in the drawer: float, taken, change, refunds
 // and what should be there.
 ResultSet rows(const ShiftRules::Figures& f);
+// The two parts of those rows: the sales and the methods; the drawer.
+ResultSet salesRows(const ShiftRules::Figures& f);
+ResultSet cashRows(const ShiftRules::Figures& f);
+
+// A difference as the cashier reads it: "短款 0.83" when the drawer holds
+// less than it should, "长款 1.20" when more, "0.00" when it agrees.
+QString differenceText(Money difference);
 
 struct Slip {
     ShiftRules::Shift shift;

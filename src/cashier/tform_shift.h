@@ -8,11 +8,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class ResultSet;
 
 // "交班": the operator's open shift at this terminal, its figures from the
 // stored payments and the cash the drawer should hold; the counted cash and
 // its difference are stored with the closing. While the window is open the
-// shift takes no more payments: they open the next one.
+// shift takes no more payments: they open the next one. Every figure shows
+// at once, the sales on the left, the drawer and the count on the right.
 class TForm_shift : public ShopWindow {
     Q_OBJECT
 public:
@@ -41,7 +43,8 @@ private:
     QLabel* Label_till;
     QLineEdit* EditFloat;
     QPushButton* BitBtnFloat;
-    QTableWidget* StringGridFigures;
+    QTableWidget* StringGridFigures; // tickets, amounts, each method
+    QTableWidget* StringGridCash;    // the drawer: float, cash in and out
     QLineEdit* EditExpected;
     QLineEdit* EditCounted;
     QLineEdit* EditDifference;
@@ -51,7 +54,7 @@ private:
     QPushButton* BitBtnExit;
     Clock m_clock;
     std::optional<ShiftRules::Shift> m_shift; // the shift shown, cut while the window is open
-    ShiftRules::Figures m_figures;
-    bool m_closed = false;  // the closing is stored
+    ShiftRules::Figures m_figures;            // as shown, and as the closing must store them
+    bool m_closed = false;                    // the closing is stored
     QDateTime m_closedAt;
 };

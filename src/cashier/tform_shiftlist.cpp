@@ -1,4 +1,5 @@
 #include "cashier/tform_shiftlist.h"
+#include "cashier/payment.h"
 #include "cashier/shiftrules.h"
 #include "data/dataset.h"
 #include "data/session.h"
@@ -8,11 +9,14 @@
 #include "lists/resultgrid.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
+#include "ui/keyfilter.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,14 +54,33 @@ TForm_shiftlist::TForm_shiftlist(QWidget* parent) : ShopWindow(parent)
 
     DBGrid1 = new ResultGrid(this, "DBGrid1", dm, kDataset);
     DBGrid1->setColumns({{"terminal", "收银台"}, {"operator", "收银员"}, {"opened", "开班时间"}, {"closed", "交班时间"},
-                         {"tickets", "单数"}, {"net", "净额", true}, {"expected", "应有现金", true},
+                         {"tickets", "单数"}, {"net", "净额", true}, {"float_money", "备用金", true},
+                         {"expected", "应有现金", true},
                          {"counted", "实点现金", true}, {"difference", "差额", true}});
     DBGrid1->setExportSubject(QStringLiteral("交班记录"));
 
     BitBtnPrint = Form::button(this, "BitBtnPrint", QStringLiteral("打    印"));
     BitBtnExport = Form::button(this, "BitBtnExport", QStringLiteral("导出到excel"));
     BitBtnExit = Form::button(this, "BitBtnExit", QStringLiteral("退    出"));
+    PanelCorrect = new QWidget(this);
+    PanelCorrect->setObjectName(QStringLiteral("PanelCorrect"));
+    auto* correct = new QHBoxLayout(PanelCorrect);
+    correct->setContentsMargins(0, 0, 0, 0);
+    auto* floatLabel = new QLabel(QStringLiteral("选中记录的备用金更正为"), PanelCorrect);
+    EditFloat = new QLineEdit(PanelCorrect);
+    EditFloat->setObjectName(QStringLiteral("EditFloat"));
+    EditFloat->setAccessibleName(floatLabel->text());
+    EditFloat->setMaxLength(20);
+    floatLabel->setBuddy(EditFloat);
+    BitBtnFloat = Form::button(PanelCorrect, "BitBtnFloat", QStringLiteral("更正备用金"));
+    correct->addWidget(floatLabel);
+    correct->addWidget(EditFloat);
+    correct->addWidget(BitBtnFloat);
+    new KeyFilter(EditFloat, QStringLiteral(".0123456789"), QStringLiteral("只能输入数字!"));
+    KeyFilter::enterOnly(EditFloat)->enterMovesTo(BitBtnFloat);
+
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(PanelCorrect);
     buttons->addStretch();
     buttons->addWidget(BitBtnPrint);
     buttons->addWidget(BitBtnExport);
@@ -74,10 +97,13 @@ TForm_shiftlist::TForm_shiftlist(QWidget* parent) : ShopWindow(parent)
     connect(DBGrid1, &ResultGrid::printRequested, this, &TForm_shiftlist::print);
     connect(BitBtnExport, &QPushButton::clicked, DBGrid1, &ResultGrid::exportRows);
     connect(BitBtnExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtnFloat, &QPushButton::clicked, this, &TForm_shiftlist::correctFloat);
 }
 
 void TForm_shiftlist::formShow()
 {
+    PanelCorrect->setVisible(hasFullRights(Session::current().userType));
+    EditFloat->clear();
     try {
         Db& db = TForm_DM::instance()->db();
         Form::replaceItems(ComboBox1, QStringList{kAll} + ShiftRules::closedTerminals(db));
@@ -119,5 +145,47 @@ void TForm_shiftlist::print()
         Reports::preview(QStringLiteral("TForm_shiftlistrep"), *TForm_DM::instance(), options, this);
     } catch (const DbError& e) {
         Dialogs::get().engineError(e.text());
+    }
+}
+
+// The float of the chosen closing, as a manager corrects it: the closing's
+// expected cash and difference follow, and the correction is recorded.
+void TForm_shiftlist::correctFloat()
+{
+    if (!hasFullRights(Session::current().userType))
+        return;
+    const int row = DBGrid1->currentIndex().row();
+    const QString id = cellText(DBGrid1, row, QStringLiteral("id"));
+    if (id.isEmpty())
+        return Dialogs::get().info(QStringLiteral("请先在列表中选中要更正的交班记录。"));
+    QString problem;
+    const auto after = Payment::readAmount(EditFloat->text(), QStringLiteral("备用金"), &problem);
+    if (!after) {
+        Dialogs::get().info(problem);
+        EditFloat->setFocus();
+        return;
+    }
+    const Money before = Money::parse(cellText(DBGrid1, row, QStringLiteral("float_money")));
+    if (!Dialogs::get().question(QStringLiteral("系统提示"),
+                                 QStringLiteral("确认把 %1 %2 在 %3 交班的备用金从 %4 元更正为 %5 元? "
+                                                "应有现金和差额随之更正, 更正会被记录。")
+                                     .arg(cellText(DBGrid1, row, QStringLiteral("terminal")),
+                                          cellText(DBGrid1, row, QStringLiteral("operator")),
+                                          cellText(DBGrid1, row, QStringLiteral("closed")), before.text(), after->text())))
+        return;
+    using C = ShiftRules::FloatCorrection;
+    C outcome;
+    try {
+        outcome = ShiftRules::correctFloat(TForm_DM::instance()->db(), id.toLongLong(), before, *after,
+                                           Session::current().userName, QDateTime::currentDateTime());
+    } catch (const DbError& e) {
+        return Dialogs::get().engineError(e.text());
+    }
+    query();
+    if (outcome == C::Corrected) {
+        EditFloat->clear();
+        Dialogs::get().info(QStringLiteral("备用金已更正为 %1 元。").arg(after->text()));
+    } else {
+        Dialogs::get().info(QStringLiteral("没有更正: 这条交班记录已经被改动, 已重新查询, 请核对后再更正。"));
     }
 }

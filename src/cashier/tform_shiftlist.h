@@ -3,12 +3,15 @@
 
 class QComboBox;
 class QDateEdit;
+class QLineEdit;
 class QPushButton;
+class QWidget;
 class ResultGrid;
 
 // "交班记录": the stored closings of the days chosen, of one terminal and
 // one operator or of all, with each closing's difference; printed and
-// exported as every list is. Changes no data.
+// exported as every list is. A manager may correct the float of the closing
+// chosen (recorded with who and when); nothing else is changed here.
 class TForm_shiftlist : public ShopWindow {
     Q_OBJECT
 public:
@@ -20,6 +23,7 @@ protected:
 private:
     void query();
     void print();
+    void correctFloat();
     QString conditionLine() const;
 
     QDateEdit* DateTimePicker1;
@@ -31,4 +35,7 @@ private:
     QPushButton* BitBtnPrint;
     QPushButton* BitBtnExport;
     QPushButton* BitBtnExit;
+    QWidget* PanelCorrect; // shown to managers only
+    QLineEdit* EditFloat;
+    QPushButton* BitBtnFloat;
 };

@@ -68,6 +68,10 @@ const AddedColumn addedColumns[] = {
     {"merchandise", "discount", "REAL", "double precision", "UPDATE merchandise SET discount = 1"},
     // Where a login to the merchants' web pages came from (empty for the desk's own).
     {"log", "地址", "TEXT", "varchar(46)", nullptr},
+    // The closing windows open on a shift; a shift cut before counts one, so
+    // leaving never reopens it under a window that may still be closing it.
+    {"shift", "closers", "INTEGER", "integer",
+     "UPDATE shift SET closers = CASE WHEN cut IS NOT NULL AND closed IS NULL THEN 1 ELSE 0 END"},
 };
 
 // Money and quantity columns that older stores held with other types. Only

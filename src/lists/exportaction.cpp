@@ -20,14 +20,14 @@ public:
 namespace Xlsx {
 
 bool exportDataset(const Dataset& data, const QString& proposed, Dialogs& dialogs, const Progress& progress,
-                   const Limits& limits)
+                   const Limits& limits, const Columns& columns)
 {
     const QString chosen = dialogs.saveFileName(QStringLiteral("导出到excel"), proposed + QStringLiteral(".xlsx"),
                                                 QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (chosen.isEmpty())
         return false;
     const QString path = withXlsxSuffix(chosen);
-    const Result r = write(data, path, progress, limits);
+    const Result r = write(data, path, progress, limits, columns);
     if (r.cancelled)
         return false;
     if (!r.written) {
@@ -41,7 +41,7 @@ bool exportDataset(const Dataset& data, const QString& proposed, Dialogs& dialog
 
 } // namespace Xlsx
 
-bool exportWithProgress(const Dataset& data, const QString& proposed, QWidget* parent)
+bool exportWithProgress(const Dataset& data, const QString& proposed, QWidget* parent, const Xlsx::Columns& columns)
 {
     // Made at the first row written, after the save dialog: a progress dialog
     // shows itself once its minimum duration has passed, and one made before
@@ -62,5 +62,5 @@ bool exportWithProgress(const Dataset& data, const QString& proposed, QWidget* p
         progress->setValue(done); // also lets the window repaint and Cancel be pressed
         return !progress->wasCanceled();
     };
-    return Xlsx::exportDataset(data, proposed, Dialogs::get(), step);
+    return Xlsx::exportDataset(data, proposed, Dialogs::get(), step, {}, columns);
 }

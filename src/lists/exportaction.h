@@ -9,9 +9,10 @@ class QWidget;
 namespace Xlsx {
 
 // The whole export: the save dialog, the file and the messages. True when a
-// file was written.
-bool exportDataset(const Dataset& data, const QString& proposed, Dialogs& dialogs,
-                   const Progress& progress = {}, const Limits& limits = {});
+// file was written. `columns`: as the window shows them (else every column
+// of the dataset under its name).
+bool exportDataset(const Dataset& data, const QString& proposed, Dialogs& dialogs, const Progress& progress = {},
+                   const Limits& limits = {}, const Columns& columns = {});
 
 } // namespace Xlsx
 
@@ -19,4 +20,5 @@ bool exportDataset(const Dataset& data, const QString& proposed, Dialogs& dialog
 // progress dialog with Cancel when it takes a while; the window keeps
 // repainting meanwhile. `proposed` is the file name offered (Xlsx::proposedName).
 // True when a file was written.
-bool exportWithProgress(const Dataset& data, const QString& proposed, QWidget* parent);
+bool exportWithProgress(const Dataset& data, const QString& proposed, QWidget* parent,
+                        const Xlsx::Columns& columns = {});

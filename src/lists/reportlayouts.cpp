@@ -298,7 +298,7 @@ std::vector<ReportLayout> makeLayouts()
         ReportLayout l = a4("TForm_shiftlistrep", "ADOQuery_shift", "交班记录", Header::Operator,
                             {col("收银台", "terminal", 1.1), col("收银员", "operator"), col("开班时间", "opened", 1.5),
                              col("交班时间", "closed", 1.5), col("单数", "tickets", 0.6), money("净额", "net"),
-                             money("应有现金", "expected"), money("实点现金", "counted"), money("差额", "difference")});
+                             money("备用金", "float_money"), money("应有现金", "expected"), money("实点现金", "counted"), money("差额", "difference")});
         addSubtitle(l, {}, ReportSlot::Subtitle, {});
         all.push_back(l);
     }

@@ -2,7 +2,6 @@
 #include "lists/report.h"
 #include "lists/reportoutput.h"
 #include "ui/dialogs.h"
-#include "ui/formcontrols.h"
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
@@ -109,12 +108,14 @@ void ReportPageView::paintEvent(QPaintEvent*)
 }
 
 ReportPreview::ReportPreview(const Report& report, QWidget* parent)
-    : QDialog(parent), m_report(report), m_view(new ReportPageView(report, this)), m_position(new QLabel(this))
+    : ShopWindow(parent), m_report(report), m_view(new ReportPageView(report, this)), m_position(new QLabel(this))
 {
+    setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("打印预览 - %1").arg(report.title()));
     setModal(true);
-    // A page at a readable size, but never taller or wider than the screen.
-    Form::resizeWithinScreen(this, QSize(900, 1000), parent);
+    // A page at a readable size; showing cuts it to the room below the main
+    // window's bars.
+    resize(900, 1000);
 
     auto* bar = new QToolBar(this);
     auto add = [&](const char* name, const QString& text, auto slot) {

@@ -1,6 +1,6 @@
 #pragma once
 #include <QAbstractScrollArea>
-#include <QDialog>
+#include "ui/shopwindow.h"
 
 class Report;
 class QLabel;
@@ -40,8 +40,10 @@ private:
 };
 
 // The modal preview of a report: page view, zoom, navigation, printing on a
-// chosen printer and "保存为PDF". Closing it prints nothing.
-class ReportPreview : public QDialog {
+// chosen printer and "保存为PDF". Closing it prints nothing. Shared by every
+// list window, it opens as they do: within the screen, below the main
+// window's menu and tool bars.
+class ReportPreview : public ShopWindow {
     Q_OBJECT
 public:
     ReportPreview(const Report& report, QWidget* parent = nullptr);

@@ -265,10 +265,17 @@ void ResultGrid::sortByTitle(int section)
     m_model->reordered();
 }
 
+// The columns the grid shows, under the titles it shows.
 bool ResultGrid::exportRows()
 {
     finishLoading();
-    return exportWithProgress(dataset(), m_exportName.isEmpty() ? Xlsx::proposedName(m_subject) : m_exportName, this);
+    Xlsx::Columns columns;
+    for (int section = 0; section < m_model->columnCount(); ++section) {
+        const DatasetModel::Column& c = m_model->columns().at(section);
+        columns << Xlsx::Column{m_model->datasetColumn(section), c.title, c.money};
+    }
+    return exportWithProgress(dataset(), m_exportName.isEmpty() ? Xlsx::proposedName(m_subject) : m_exportName, this,
+                              columns);
 }
 
 void ResultGrid::showMenu(const QPoint& pos)

@@ -1,5 +1,6 @@
 #include "lists/xlsxexport.h"
 #include "data/dataset.h"
+#include "data/money.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,15 @@ bool cut(QString& text, int max)
 
 class Writer {
 public:
-    Writer(const Dataset& data, const Limits& limits) : m_data(data), m_limits(limits) {}
+    Writer(const Dataset& data, const Limits& limits, const Columns& columns)
+        : m_data(data), m_limits(limits), m_columns(columns)
+    {
+        if (m_columns.isEmpty()) {
+            const QStringList& names = m_data.rows().columns();
+            for (int c = 0; c < names.size(); ++c)
+                m_columns << Column{c, headerText(names[c])};
+        }
+    }
     ~Writer()
     {
         if (m_book)
@@ -68,7 +77,7 @@ public:
             if (m_row > lxw_row_t(m_limits.rowsPerSheet) && !newSheet())
                 return false;
             const int r = m_data.rowAt(i);
-            for (int c = 0; c < rs.columnCount(); ++c)
+            for (int c = 0; c < m_columns.size(); ++c)
                 if (!cell(rs, r, c))
                     return false;
             ++m_row;
@@ -96,17 +105,25 @@ private:
         if (!m_sheet)
             return fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         m_row = 0;
-        const QStringList& names = m_data.rows().columns();
-        for (int c = 0; c < names.size(); ++c)
-            if (!text(lxw_col_t(c), headerText(names[c])))
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (!text(lxw_col_t(c), m_columns[c].title))
                 return false;
         m_row = 1;
         return true;
     }
 
-    bool cell(const ResultSet& rs, int r, int c)
+    // The cell of file column `at` in dataset row r.
+    bool cell(const ResultSet& rs, int r, int at)
     {
-        const lxw_col_t col = lxw_col_t(c);
+        const lxw_col_t col = lxw_col_t(at);
+        const Column& shown = m_columns[at];
+        const int c = shown.source;
+        if (c < 0)
+            return true;
+        if (shown.money) {
+            const Money m = rs.kind(r, c) == ResultSet::Kind::Null ? Money() : Money::fromDouble(rs.number(r, c));
+            return fail(worksheet_write_number(m_sheet, m_row, col, double(m.cents()) / 100, nullptr));
+        }
         switch (rs.kind(r, c)) {
         case ResultSet::Kind::Null:
             return true;
@@ -147,6 +164,7 @@ private:
 
     const Dataset& m_data;
     Limits m_limits;
+    Columns m_columns;
     QByteArray m_path;
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
@@ -172,13 +190,14 @@ QString reserveTemporary(const QString& path, QString* error)
 
 } // namespace
 
-Result write(const Dataset& data, const QString& path, const Progress& progress, const Limits& limits)
+Result write(const Dataset& data, const QString& path, const Progress& progress, const Limits& limits,
+             const Columns& columns)
 {
     Result result;
     const QString tmp = reserveTemporary(path, &result.error);
     if (tmp.isEmpty())
         return result;
-    Writer w(data, limits);
+    Writer w(data, limits, columns);
     const bool opened = w.open(tmp);
     const bool complete = opened && w.rows(progress);
     if (opened && complete && w.close()) {

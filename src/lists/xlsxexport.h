@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -24,10 +25,21 @@ struct Result {
     int cutCells = 0;
 };
 
+// A column of the file as a window shows it: the dataset's column `source`
+// (-1: one the dataset lacks, left empty) under the window's title.
+struct Column {
+    int source = -1;
+    QString title;
+    bool money = false; // to the cent, 0 where the store has no amount, as the window shows it
+};
+using Columns = QList<Column>;
+
 // Writes to a temporary name in the target's folder and renames it over
 // `path` when complete, so a cancel or a failure leaves no file of its own
-// and any old file as it was.
-Result write(const Dataset& data, const QString& path, const Progress& progress = {}, const Limits& limits = {});
+// and any old file as it was. Without `columns`, every column of the dataset
+// under its own name.
+Result write(const Dataset& data, const QString& path, const Progress& progress = {}, const Limits& limits = {},
+             const Columns& columns = {});
 
 // The name a window proposes: its subject and today's date, "格子(2024-05-06)".
 QString proposedName(const QString& subject, const QDate& day = QDate::currentDate());

@@ -150,7 +150,7 @@ private slots:
         TestStore store;
         Db& db = store.db();
         fill(db);
-        QVERIFY(ShiftRules::setFloat(db, kTillA, yuan("200"), kNow));
+        QCOMPARE(ShiftRules::setFloat(db, kTillA, yuan("200"), kNow), ShiftRules::FloatOutcome::Recorded);
         // 2 x 12.5 x 0.8 = 20, 33.33 x 0.9 = 29.997 -> 30.00: 50.00, paid with 100
         const qint64 shift = postAt(db, ticketAt(kTillA, {line(1001001, 12.5, 2, 0.8), line(1001006, 33.33, 1, 0.9)},
                                                Payment::single(kCash, yuan("50"), yuan("100"))));
@@ -257,6 +257,114 @@ private slots:
         QCOMPARE(ShiftRules::beginClosing(db, kTillA, kNow)->id, second);
         // Another till's shift is its own.
         QVERIFY(!ShiftRules::beginClosing(db, kTillB, kNow));
+    }
+
+    // The same till in two programs, both in the closing window: one leaving
+    // never reopens the shift the other is closing, whichever leaves first;
+    // a payment meanwhile goes to the next shift and the closing stores the
+    // figures it showed. Once both have left, the shift takes payments again.
+    void twoClosingWindowsOfOneTill()
+    {
+        TestStore store;
+        Db& a = store.db();
+        fill(a);
+        auto b = store.connectAgain();
+        const qint64 first = postAt(a, ticketAt(kTillA, {line(1001005, 25.35, 1)}));
+        const auto shownA = ShiftRules::beginClosing(a, kTillA, kNow);
+        const ShiftRules::Figures figuresA = ShiftRules::figures(a, first, kMethods);
+        QCOMPARE(ShiftRules::beginClosing(*b, kTillA, kNow)->id, first);
+        ShiftRules::cancelClosing(*b, first); // B leaves
+        const qint64 second = postAt(*b, ticketAt(kTillA, {line(1001001, 12.5, 1)}, Payment::single(kCash, yuan("12.5"), yuan("12.5"))));
+        QVERIFY(second != first);
+        const ShiftRules::Closed c = ShiftRules::close(a, shownA->id, yuan("25.35"), kMethods, kNow, figuresA);
+        QCOMPARE(c.outcome, ShiftRules::Closed::Outcome::Closed);
+        const ResultSet row = a.query(QStringLiteral("SELECT tickets, expected_cents, difference_cents FROM shift WHERE id = ?"),
+                                      {first});
+        QCOMPARE(row.integer(0, 0), 1);
+        QCOMPARE(row.integer(0, 1), 2535);
+        QCOMPARE(row.integer(0, 2), 0);
+
+        // The window that cut the shift leaves first; the other still closes it.
+        QCOMPARE(ShiftRules::beginClosing(a, kTillA, kNow)->id, second);
+        const auto shownB = ShiftRules::beginClosing(*b, kTillA, kNow);
+        const ShiftRules::Figures figuresB = ShiftRules::figures(*b, second, kMethods);
+        ShiftRules::cancelClosing(a, second);
+        const qint64 third = postAt(a, ticketAt(kTillA, {line(1001002, 7.5, 1)}));
+        QVERIFY(third != second);
+        QCOMPARE(ShiftRules::close(*b, shownB->id, yuan("12.5"), kMethods, kNow, figuresB).figures.tickets, 1);
+
+        // Both leave: the shift takes payments again.
+        QCOMPARE(ShiftRules::beginClosing(a, kTillA, kNow)->id, third);
+        QCOMPARE(ShiftRules::beginClosing(*b, kTillA, kNow)->id, third);
+        ShiftRules::cancelClosing(a, third);
+        ShiftRules::cancelClosing(*b, third);
+        QCOMPARE(postAt(*b, ticketAt(kTillA, {line(1001002, 7.5, 1)})), third);
+    }
+
+    // Figures that changed after the cashier saw them (a float recorded by
+    // the same till in another program, a payment before the cut) are not
+    // stored under the count: the closing is refused with the figures as
+    // they are now, and stores nothing.
+    void aClosingRefusesFiguresThatChanged()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        auto other = store.connectAgain();
+        const qint64 shift = postAt(db, ticketAt(kTillA, {line(1001002, 7.5, 1)}));
+        const ShiftRules::Figures beforeCut = ShiftRules::figures(db, shift, kMethods);
+        postAt(*other, ticketAt(kTillA, {line(1001002, 7.5, 1)}));
+        QCOMPARE(ShiftRules::beginClosing(db, kTillA, kNow)->id, shift);
+        const ShiftRules::Figures shown = ShiftRules::figures(db, shift, kMethods);
+        QCOMPARE(shown.tickets, 2);
+        ShiftRules::Closed c = ShiftRules::close(db, shift, yuan("7.5"), kMethods, kNow, beforeCut);
+        QCOMPARE(c.outcome, ShiftRules::Closed::Outcome::FiguresChanged);
+        QCOMPARE(c.figures, shown);
+
+        QCOMPARE(ShiftRules::setFloat(*other, kTillA, yuan("50"), kNow), ShiftRules::FloatOutcome::Recorded);
+        c = ShiftRules::close(db, shift, yuan("15"), kMethods, kNow, shown);
+        QCOMPARE(c.outcome, ShiftRules::Closed::Outcome::FiguresChanged);
+        QCOMPARE(c.figures.cashExpected(), yuan("65"));
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM shift WHERE closed IS NOT NULL")), 0);
+        // Recorded once, the float is kept.
+        QCOMPARE(ShiftRules::setFloat(db, kTillA, yuan("5"), kNow), ShiftRules::FloatOutcome::AlreadySet);
+        QCOMPARE(ShiftRules::shiftById(db, shift)->openingFloat, yuan("50"));
+        c = ShiftRules::close(db, shift, yuan("65"), kMethods, kNow, c.figures);
+        QCOMPARE(c.outcome, ShiftRules::Closed::Outcome::Closed);
+        QCOMPARE(count(db, QStringLiteral("SELECT expected_cents FROM shift WHERE closed IS NOT NULL")), 6500);
+    }
+
+    // A manager's correction of a closed shift's float moves its expected
+    // cash and difference and is recorded; one made against a float that
+    // changed meanwhile, or on a shift still open, changes nothing.
+    void aFloatCorrectionIsRecorded()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        using C = ShiftRules::FloatCorrection;
+        const qint64 shift = postAt(db, ticketAt(kTillA, {line(1001002, 7.5, 1)}));
+        QCOMPARE(ShiftRules::correctFloat(db, shift, Money(), yuan("50"), QStringLiteral("店长"), kNow), C::NotClosed);
+        ShiftRules::close(db, shift, yuan("57.5"), kMethods, kNow);
+        QCOMPARE(ShiftRules::correctFloat(db, shift, yuan("10"), yuan("50"), QStringLiteral("店长"), kNow), C::Changed);
+        QCOMPARE(ShiftRules::correctFloat(db, shift, Money(), yuan("-1"), QStringLiteral("店长"), kNow), C::Negative);
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM float_correction")), 0);
+        QCOMPARE(ShiftRules::correctFloat(db, shift, Money(), yuan("50"), QStringLiteral("店长"), kNow.addSecs(60)),
+                 C::Corrected);
+        const ResultSet r = db.query(QStringLiteral("SELECT float_cents, expected_cents, counted_cents, difference_cents "
+                                                    "FROM shift WHERE id = ?"),
+                                     {shift});
+        QCOMPARE(r.integer(0, 0), 5000);
+        QCOMPARE(r.integer(0, 1), 5750);
+        QCOMPARE(r.integer(0, 2), 5750);
+        QCOMPARE(r.integer(0, 3), 0);
+        const ResultSet rec = db.query(QStringLiteral("SELECT corrected, \"operator\", before_cents, after_cents "
+                                                      "FROM float_correction WHERE shift_id = ?"),
+                                       {shift});
+        QCOMPARE(rec.dateTime(0, QStringLiteral("corrected")), kNow.addSecs(60));
+        QCOMPARE(rec.text(0, QStringLiteral("operator")), QStringLiteral("店长"));
+        QCOMPARE(rec.integer(0, 2), 0);
+        QCOMPARE(rec.integer(0, 3), 5000);
     }
 
     // Two terminals post and close their own shifts at the same time, each
@@ -402,7 +510,7 @@ private slots:
         Db& db = store.db();
         fill(db);
         const qint64 shift = postAt(db, ticketAt(kTillA, {line(1001002, 7.5, 1)}));
-        QVERIFY(!ShiftRules::setFloat(db, kTillA, yuan("-1"), kNow));
+        QCOMPARE(ShiftRules::setFloat(db, kTillA, yuan("-1"), kNow), ShiftRules::FloatOutcome::Negative);
         QCOMPARE(ShiftRules::close(db, shift, yuan("-0.01"), kMethods, kNow).outcome,
                  ShiftRules::Closed::Outcome::NegativeCount);
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM shift WHERE closed IS NULL AND float_cents = 0")), 1);

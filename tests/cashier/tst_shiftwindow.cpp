@@ -1,4 +1,5 @@
 // tessella-test: both-backends
+#include "app/tform_main.h"
 #include "cashier/salerules.h"
 #include "cashier/shiftrules.h"
 #include "cashier/tform_shift.h"
@@ -15,6 +16,10 @@
 #include "support/widgets.h"
 #include "support/xlsxread.h"
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -68,6 +73,7 @@ struct ShiftWindow {
     QLineEdit* openingFloat = W::find<QLineEdit>(&form, "EditFloat");
     QPushButton* floatButton = W::find<QPushButton>(&form, "BitBtnFloat");
     QTableWidget* figures = W::find<QTableWidget>(&form, "StringGridFigures");
+    QTableWidget* cash = W::find<QTableWidget>(&form, "StringGridCash");
     QLineEdit* expected = W::find<QLineEdit>(&form, "EditExpected");
     QLineEdit* counted = W::find<QLineEdit>(&form, "EditCounted");
     QLineEdit* difference = W::find<QLineEdit>(&form, "EditDifference");
@@ -75,6 +81,40 @@ struct ShiftWindow {
     QPushButton* print = W::find<QPushButton>(&form, "BitBtnPrint");
     QPushButton* confirm = W::find<QPushButton>(&form, "BitBtnConfirm");
     QPushButton* exit = W::find<QPushButton>(&form, "BitBtnExit");
+    QStringList listedAll() const { return listed(figures) + listed(cash); }
+};
+
+// Every row of the window's lists lies inside its list, unscrolled, and the
+// window inside the room it was given: nothing to scroll to.
+void everyFigureVisible(QWidget* form, const QRect& area)
+{
+    QVERIFY2(area.contains(form->frameGeometry()),
+             qPrintable(QStringLiteral("window %1x%2 in %3x%4").arg(form->frameGeometry().width())
+                            .arg(form->frameGeometry().height()).arg(area.width()).arg(area.height())));
+    for (QTableWidget* t : form->findChildren<QTableWidget*>()) {
+        QCOMPARE(t->verticalScrollBar()->maximum(), 0);
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                QVERIFY2(t->viewport()->rect().contains(t->visualItemRect(t->item(r, c))),
+                         qPrintable(t->objectName() + QStringLiteral(" row %1 column %2").arg(r).arg(c)));
+    }
+}
+
+// The main window as a till shows it, on the whole screen.
+struct Desktop {
+    TForm_main main;
+    Desktop()
+    {
+        main.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+    }
+    // A picture of the whole screen: the main window with what is open over it.
+    void shot(const QString& name) const
+    {
+        const QString dir = qEnvironmentVariable("TESSELLA_SHOTS", TestEnv::screenshotDir());
+        QCoreApplication::processEvents(); // what was typed is painted
+        main.screen()->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
 };
 
 qint64 count(Db& db, const QString& sql) { return db.query(sql).scalar().toLongLong(); }
@@ -120,7 +160,10 @@ private slots:
         sell(db, 1, Payment::single(QStringLiteral("微信"), yuan("7.5"), {}));
         sell(db, -1, Payment::single(QStringLiteral("银行卡"), yuan("-7.5"), {}));
         w.form.show();
-        QCOMPARE(listed(w.figures),
+        QVERIFY(w.openingFloat->isReadOnly()); // recorded once, kept
+        QCOMPARE(w.openingFloat->text(), QStringLiteral("100.00"));
+        QVERIFY(!w.floatButton->isEnabled());
+        QCOMPARE(w.listedAll(),
                  QStringList({"销售单数=3", "售出金额=22.50", "退货金额=7.50", "净额=15.00", "现金=15.00", "微信=7.50",
                               "支付宝=0.00", "银行卡=-7.50", "备用金=100.00", "现金收入=20.00", "找零=5.00",
                               "现金退款=0.00", "应有现金=115.00"}));
@@ -132,13 +175,13 @@ private slots:
         W::type(w.counted, QStringLiteral("11x"));
         VERIFY_DIALOGS(fake);
         W::type(w.counted, QStringLiteral("2.5"));
-        QCOMPARE(w.difference->text(), QStringLiteral("-2.50"));
+        QCOMPARE(w.difference->text(), QStringLiteral("短款 2.50"));
         W::screenshot(&w.form, QStringLiteral("shift-closing"));
         w.print->click();
         QCOMPARE(out.jobs().size(), 1);
         const QString interim = PdfText::text(out.jobs().at(0).file);
         for (const char* t : {"交班单(未确认)", "收银台:前台1", "收银员:小王", "应有现金", "115.00", "实点现金:112.50元",
-                              "差额:-2.50元"})
+                              "差额:短款"})
             QVERIFY2(interim.contains(QString::fromUtf8(t)), qPrintable(QString::fromUtf8(t) + interim));
 
         // three decimals, pasted past the key rule: refused, nothing stored
@@ -148,6 +191,15 @@ private slots:
         VERIFY_DIALOGS(fake);
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM shift WHERE closed IS NOT NULL")), 0);
 
+        w.counted->clear();
+        W::type(w.counted, QStringLiteral("116.2"));
+        QCOMPARE(w.difference->text(), QStringLiteral("长款 1.20"));
+        // Escape with a count typed asks first; No keeps the window and the count.
+        fake.expect(K::Question, QStringLiteral("实点现金已经输入, 还没有确认交班, 确定要放弃吗?"), false);
+        W::key(w.counted, Qt::Key_Escape);
+        VERIFY_DIALOGS(fake);
+        QVERIFY(w.form.isVisible());
+        QCOMPARE(w.counted->text(), QStringLiteral("116.2"));
         w.counted->clear();
         W::type(w.counted, QStringLiteral("115"));
         W::enter(w.counted);
@@ -201,9 +253,181 @@ private slots:
         w.form.reject();
         w.form.show();
         QCOMPARE(w.expected->text(), QStringLiteral("15.00"));
-        QCOMPARE(listed(w.figures).first(), QStringLiteral("销售单数=1"));
+        QCOMPARE(w.listedAll().first(), QStringLiteral("销售单数=1"));
         w.form.reject();
         QCOMPARE(count(db, QStringLiteral("SELECT count(DISTINCT shift_id) FROM payment")), 2);
+    }
+
+    // A manager corrects the float of a closing in 交班记录: the closing's
+    // expected cash and difference follow and the correction is recorded.
+    // An operator is not offered it.
+    void aManagerCorrectsTheFloat()
+    {
+        TestStore store;
+        atTheTill(store);
+        Db& db = store.db();
+        fill(db);
+        ShiftRules::setFloat(db, {kTerminal, kCashier}, yuan("100"), QDateTime::currentDateTime());
+        sell(db, 1, {});
+        const qint64 id = ShiftRules::beginClosing(db, {kTerminal, kCashier}, QDateTime::currentDateTime())->id;
+        ShiftRules::close(db, id, yuan("207.5"), {QStringLiteral("现金")}, QDateTime::currentDateTime());
+
+        FakeDialogs fake;
+        Session::current().userType = QStringLiteral("操作员");
+        {
+            TForm_shiftlist w;
+            w.show();
+            QVERIFY(!W::find<QWidget>(&w, "PanelCorrect")->isVisible());
+        }
+        Session::current().userType = QStringLiteral("系统管理员");
+        Session::current().userName = QStringLiteral("店长");
+        TForm_shiftlist w;
+        w.show();
+        auto* grid = W::find<ResultGrid>(&w, "DBGrid1");
+        auto* amount = W::find<QLineEdit>(&w, "EditFloat");
+        QVERIFY(amount->isVisible());
+        W::type(amount, QStringLiteral("200"));
+        grid->setCurrentIndex(QModelIndex());
+        fake.expect(K::Info, QStringLiteral("请先在列表中选中要更正的交班记录。"));
+        W::enter(amount);
+        W::key(W::find<QPushButton>(&w, "BitBtnFloat"), Qt::Key_Space);
+        VERIFY_DIALOGS(fake);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        fake.expect(K::Question, QStringLiteral("*"), false);
+        W::key(W::find<QPushButton>(&w, "BitBtnFloat"), Qt::Key_Space);
+        VERIFY_DIALOGS(fake);
+        QVERIFY2(fake.shown().last().text.contains(QStringLiteral("备用金从 100.00 元更正为 200.00 元")),
+                 qPrintable(fake.shown().last().text));
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM float_correction")), 0);
+        fake.expect(K::Question, QStringLiteral("*"), true).expect(K::Info, QStringLiteral("备用金已更正为 200.00 元。"));
+        W::key(W::find<QPushButton>(&w, "BitBtnFloat"), Qt::Key_Space);
+        VERIFY_DIALOGS(fake);
+        const ResultSet row = db.query(QStringLiteral("SELECT float_cents, expected_cents, difference_cents FROM shift"));
+        QCOMPARE(row.integer(0, 0), 20000);
+        QCOMPARE(row.integer(0, 1), 20750);
+        QCOMPARE(row.integer(0, 2), 0);
+        const ResultSet record = db.query(QStringLiteral("SELECT shift_id, \"operator\", before_cents, after_cents "
+                                                         "FROM float_correction"));
+        QCOMPARE(record.integer(0, 0), id);
+        QCOMPARE(record.text(0, QStringLiteral("operator")), QStringLiteral("店长"));
+        QCOMPARE(record.integer(0, 2), 10000);
+        QCOMPARE(record.integer(0, 3), 20000);
+        QCOMPARE(grid->model()->index(0, 9).data().toString(), QStringLiteral("0.00")); // 差额 as corrected
+        Session::current().userName = kCashier;
+    }
+
+    // The same till in two programs, both in 交班: the second one left with
+    // 退出, then a cash ticket paid there. The first window's closing stores
+    // what its question showed; the ticket is the next shift's.
+    void twoClosingWindowsOfOneTill()
+    {
+        TestStore store;
+        atTheTill(store);
+        Db& db = store.db();
+        fill(db);
+        auto other = store.connectAgain();
+        sell(db, 1, {});
+        FakeDialogs fake;
+        ShiftWindow a, b;
+        a.form.show();
+        QCOMPARE(a.expected->text(), QStringLiteral("7.50"));
+        b.form.show();
+        W::key(b.counted, Qt::Key_Escape); // nothing typed: leaves without asking
+        QVERIFY(!b.form.isVisible());
+        sell(*other, 2, Payment::single(QStringLiteral("现金"), yuan("15"), yuan("15")));
+        W::type(a.counted, QStringLiteral("7.5"));
+        W::enter(a.counted);
+        fake.expect(K::Question, QStringLiteral("确认交班? 应有现金 7.50 元, 实点现金 7.50 元, 差额 0.00 元。"), true)
+            .expect(K::Info, QStringLiteral("交班成功！差额 0.00 元。"));
+        W::key(a.confirm, Qt::Key_Space);
+        VERIFY_DIALOGS(fake);
+        const ResultSet row = db.query(QStringLiteral("SELECT expected_cents, difference_cents, tickets FROM shift "
+                                                      "WHERE closed IS NOT NULL"));
+        QCOMPARE(row.rowCount(), 1);
+        QCOMPARE(row.integer(0, 0), 750);
+        QCOMPARE(row.integer(0, 1), 0);
+        QCOMPARE(row.integer(0, 2), 1);
+        a.form.reject();
+
+        // The next shift: a float recorded in the other program after the
+        // figures were shown. The closing is refused and shows them anew.
+        a.form.show();
+        QCOMPARE(a.expected->text(), QStringLiteral("15.00"));
+        QVERIFY(!a.openingFloat->isReadOnly());
+        QCOMPARE(ShiftRules::setFloat(*other, {kTerminal, kCashier}, yuan("20"), QDateTime::currentDateTime()),
+                 ShiftRules::FloatOutcome::Recorded);
+        W::type(a.counted, QStringLiteral("15"));
+        W::enter(a.counted);
+        fake.expect(K::Question, QStringLiteral("确认交班? 应有现金 15.00 元, 实点现金 15.00 元, 差额 0.00 元。"), true)
+            .expect(K::Info, QStringLiteral("没有交班: 本班次的数据刚刚有变化 (应有现金现在是 35.00 元), 已重新显示, "
+                                            "请核对实点现金后再确认交班。"));
+        W::key(a.confirm, Qt::Key_Space);
+        VERIFY_DIALOGS(fake);
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM shift WHERE closed IS NOT NULL")), 1);
+        QCOMPARE(a.expected->text(), QStringLiteral("35.00"));
+        QCOMPARE(a.difference->text(), QStringLiteral("短款 20.00"));
+        QVERIFY(a.openingFloat->isReadOnly());
+        QCOMPARE(a.form.focusWidget(), a.counted);
+        W::type(a.counted, QStringLiteral("35"));
+        W::enter(a.counted);
+        fake.expect(K::Question, QStringLiteral("确认交班? 应有现金 35.00 元, 实点现金 35.00 元, 差额 0.00 元。"), true)
+            .expect(K::Info, QStringLiteral("交班成功！差额 0.00 元。"));
+        W::key(a.confirm, Qt::Key_Space);
+        VERIFY_DIALOGS(fake);
+        QCOMPARE(count(db, QStringLiteral("SELECT sum(expected_cents) FROM shift WHERE closed IS NOT NULL")), 750 + 3500);
+        a.form.reject();
+    }
+
+    // On the smallest till screen (1024x768), below the main window's bars:
+    // 交班 shows every figure without scrolling, with six methods offered;
+    // the preview of 交班记录 opens there too, not over the bars.
+    void fitsTheSmallestScreen()
+    {
+        TestStore store;
+        atTheTill(store);
+        IniFile::write(store.folder() + QStringLiteral("/tessella.ini"), QStringLiteral("payment"),
+                       QStringLiteral("methods"), QStringLiteral("现金,微信,支付宝,银行卡,会员卡,储值卡"));
+        Db& db = store.db();
+        fill(db);
+        sell(db, 2, Payment::single(QStringLiteral("现金"), yuan("15"), yuan("20")));
+        sell(db, 1, Payment::single(QStringLiteral("会员卡"), yuan("7.5"), {}));
+        ShiftRules::close(db, ShiftRules::fixFor(db, {kTerminal, kCashier}, QDateTime::currentDateTime()), yuan("15"),
+                          {QStringLiteral("现金")}, QDateTime::currentDateTime());
+        sell(db, 1, Payment::single(QStringLiteral("会员卡"), yuan("7.5"), {}));
+        FakeDialogs fake;
+        Desktop desk;
+        const QRect area = ShopWindow::placeArea(&desk.main);
+        QVERIFY(area.height() < 768);
+        {
+            TForm_shift w(&desk.main);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            W::type(W::find<QLineEdit>(&w, "EditCounted"), QStringLiteral("7.3"));
+            everyFigureVisible(&w, area);
+            QCOMPARE(W::find<QTableWidget>(&w, "StringGridFigures")->rowCount(), 10);
+            desk.shot(QStringLiteral("shift-1024x768"));
+            fake.expect(K::Question, QStringLiteral("*"), true);
+            w.reject();
+        }
+        TForm_shiftlist list(&desk.main);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QRect preview;
+        QTimer::singleShot(0, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m)
+                return;
+            QTest::qWaitForWindowExposed(m);
+            preview = m->frameGeometry();
+            desk.shot(QStringLiteral("preview-1024x768"));
+            m->close();
+        });
+        W::find<QPushButton>(&list, "BitBtnPrint")->click();
+        QVERIFY(preview.isValid());
+        QVERIFY2(area.contains(preview), qPrintable(QStringLiteral("preview at %1,%2 %3x%4")
+                                                        .arg(preview.x()).arg(preview.y())
+                                                        .arg(preview.width()).arg(preview.height())));
+        VERIFY_DIALOGS(fake);
     }
 
     // The manager's list of closings: by day, terminal and operator, printed
@@ -232,13 +456,13 @@ private slots:
         auto* grid = W::find<ResultGrid>(&w, "DBGrid1");
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(cellText(grid, 0, QStringLiteral("terminal")), QStringLiteral("前台2"));
-        QCOMPARE(grid->model()->index(0, 8).data().toString(), QStringLiteral("2.00")); // 差额
+        QCOMPARE(grid->model()->index(0, 9).data().toString(), QStringLiteral("2.00")); // 差额
 
         auto* terminal = W::find<QComboBox>(&w, "ComboBox1");
         terminal->setCurrentIndex(terminal->findText(kTerminal));
         W::find<QPushButton>(&w, "BitBtnQuery")->click();
         QCOMPARE(grid->model()->rowCount(), 1);
-        QCOMPARE(grid->model()->index(0, 7).data().toString(), QStringLiteral("1.00")); // 实点现金
+        QCOMPARE(grid->model()->index(0, 8).data().toString(), QStringLiteral("1.00")); // 实点现金
 
         W::find<QPushButton>(&w, "BitBtnPrint")->click();
         QCOMPARE(out.jobs().size(), 1);
@@ -253,9 +477,13 @@ private slots:
         VERIFY_DIALOGS(fake);
         const QJsonArray rows = readXlsx(file).at(0).toArray();
         QCOMPARE(rows.size(), 2); // title row and the closing
+        QStringList titles;
+        for (const QJsonValue& t : rows.at(0).toArray())
+            titles << t.toString();
+        QCOMPARE(titles, QStringList({"收银台", "收银员", "开班时间", "交班时间", "单数", "净额", "备用金", "应有现金", "实点现金", "差额"}));
         QVERIFY2(QString::fromUtf8(QJsonDocument(rows).toJson()).contains(QStringLiteral("前台1")), "the terminal exported");
     }
 };
 
-TESSELLA_TEST_MAIN(TestShiftWindow)
+TESSELLA_TEST_MAIN_ON_SCREEN(TestShiftWindow, 1024, 768)
 #include "tst_shiftwindow.moc"

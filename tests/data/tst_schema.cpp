@@ -14,7 +14,7 @@ private slots:
         auto db = store.current();
         for (const QString& t : Schema::tableNames())
             QVERIFY2(db->hasTable(t), qPrintable(t));
-        QCOMPARE(Schema::tableNames().size(), 18);
+        QCOMPARE(Schema::tableNames().size(), 19);
         const ResultSet users = db->query(QStringLiteral("SELECT * FROM users"));
         QCOMPARE(users.rowCount(), 1);
         QCOMPARE(users.text(0, QStringLiteral("username")), QStringLiteral("admin"));
@@ -76,6 +76,30 @@ private slots:
         QCOMPARE(db->query(QStringLiteral("SELECT \"销售单编号\" FROM tempsaleinfo")).scalar().toLongLong(), 2612150001LL);
         if (db->engine() == Engine::Postgres)
             QCOMPARE(db->columnType(QStringLiteral("list"), QStringLiteral("list_id")), QStringLiteral("bigint"));
+    }
+
+    // A store whose shifts were kept before the closing windows were
+    // counted: a shift cut and not closed counts one window, so leaving a
+    // closing never reopens it under a window that may still be open.
+    void shiftsMadeBeforeClosersWereCounted()
+    {
+        TestStore store;
+        auto db = store.empty();
+        makeDeliveredStore(*db);
+        db->exec(Schema::olderCreateStatement(db->engine(), QStringLiteral("shift"),
+                                              {QStringLiteral("id"), QStringLiteral("terminal"), QStringLiteral("operator"),
+                                               QStringLiteral("opened"), QStringLiteral("float_cents"), QStringLiteral("cut"),
+                                               QStringLiteral("closed")}));
+        QVERIFY(!db->hasColumn(QStringLiteral("shift"), QStringLiteral("closers")));
+        const QDateTime t(QDate(2026, 3, 1), QTime(9, 0));
+        db->exec(QStringLiteral("INSERT INTO shift (id, terminal, \"operator\", opened, float_cents, cut, closed) VALUES "
+                                "(1, 'a', 'b', ?, 0, ?, ?), (2, 'a', 'b', ?, 0, ?, NULL), (3, 'a', 'b', ?, 0, NULL, NULL)"),
+                 {t, t, t, t, t, t});
+        QVERIFY(Schema::upgrade(*db).contains(QStringLiteral("added column shift.closers")));
+        const ResultSet r = db->query(QStringLiteral("SELECT closers FROM shift ORDER BY id"));
+        QCOMPARE(r.integer(0, 0), 0);
+        QCOMPARE(r.integer(1, 0), 1);
+        QCOMPARE(r.integer(2, 0), 0);
     }
 
     void duplicatedGoodsFillOnePriceOnBothEngines()

@@ -69,7 +69,7 @@ private slots:
                                      keyLines(QString::fromLatin1(StoreConfig::DefaultPassword))
                                          + QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table';\n"
                                                           "SELECT password FROM users WHERE username='admin';\n"));
-        QVERIFY2(keyed.out.contains(QStringLiteral("19\n")), qPrintable(keyed.out + keyed.err)); // with schema_version
+        QVERIFY2(keyed.out.contains(QStringLiteral("20\n")), qPrintable(keyed.out + keyed.err)); // with schema_version
         QVERIFY(keyed.out.contains(passwordDigest(QStringLiteral("密码"))));
 
         // it refuses to overwrite the store

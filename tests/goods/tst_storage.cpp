@@ -291,9 +291,9 @@ private slots:
         const QJsonArray header = rows[0].toArray();
         int id = -1, name = -1;
         for (int c = 0; c < header.size(); ++c) {
-            if (header[c].toString() == QStringLiteral("id"))
+            if (header[c].toString() == QStringLiteral("商品编号"))
                 id = c;
-            if (header[c].toString() == QStringLiteral("name"))
+            if (header[c].toString() == QStringLiteral("名称"))
                 name = c;
         }
         QVERIFY(id >= 0 && name >= 0);

@@ -268,7 +268,7 @@ private slots:
         VERIFY_DIALOGS(fake);
         const QJsonArray rows = readXlsx(file)[0].toArray();
         QCOMPARE(rows.size(), 2);
-        QVERIFY(rows[0].toArray().contains(QJsonValue(QStringLiteral("name"))));
+        QVERIFY(rows[0].toArray().contains(QJsonValue(QStringLiteral("名称"))));
         QVERIFY(rows[1].toArray().contains(QJsonValue(QStringLiteral("帽子"))));
     }
 
