@@ -40,7 +40,7 @@ check "the tools of the remaining checks install (after the package, so they len
   >/tmp/tools.log 2>&1 || { tail -n 30 /tmp/tools.log; fail "installing the test tools"; }
 
 check "the desktop entry validates"
-entry=/usr/share/applications/tessella.desktop
+entry=/usr/share/applications/org.tessella.Tessella.desktop
 desktop-file-validate $entry || fail "desktop-file-validate $entry"
 grep -qx 'Name=寄卖格子铺管理系统' $entry || fail "the entry has not the Chinese name"
 
