@@ -9,12 +9,14 @@
 #include "data/session.h"
 #include "data/schema.h"
 #include "data/storeconfig.h"
+#include "data/storepassphrase.h"
 #include "data/timezone.h"
 #include "mail/mailcommand.h"
 #include "ui/dialogs.h"
 #include "merchants/statementcommand.h"
 #include "portal/portalcommand.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -68,7 +70,8 @@ void printLine(bool error, const QString& text) { Console::line(error ? stderr :
 int initStore(const Say& say = printLine)
 {
     try {
-        const StoreConfig config = StoreConfig::load();
+        StoreConfig config = StoreConfig::load();
+        const QString passphrase = StorePassphrase::forNewStore(config);
         // Declared before the store so that the store is closed first.
         StoreInTheMaking making;
         auto db = createStoreFile(config);
@@ -78,11 +81,19 @@ int initStore(const Say& say = printLine)
         if (generated)
             password = generatedPassword();
         Schema::createStore(*db, password);
+        // Only a store that is made gets its passphrase written down; one
+        // that cannot be written down is not kept, since nothing would open it.
+        if (!passphrase.isEmpty() && !StorePassphrase::keep(StoreConfig::load(), passphrase))
+            throw DbError(QStringLiteral("无法把数据库密码写入 %1, 没有创建数据库").arg(StoreConfig::iniFile()));
         making.done();
         say(false, QStringLiteral("已创建数据库: %1")
                        .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
         if (generated)
             say(false, QStringLiteral("管理员 admin 的初始密码 (只显示这一次): %1").arg(password));
+        if (!passphrase.isEmpty())
+            say(false, QStringLiteral("数据库密码 (只显示这一次, 已保存在 %1): %2\n"
+                                      "请把它抄下来妥善保管: 数据文件和备份只能用它打开, tessella.ini 丢失时就要用到它。")
+                           .arg(QDir::toNativeSeparators(StoreConfig::iniFile()), passphrase));
         return 0;
     } catch (const DbError& e) {
         say(true, e.text());
@@ -220,11 +231,23 @@ std::unique_ptr<QApplication> windowsApplication(int& argc, char** argv)
     return app;
 }
 
+// Said on every run of a mode that works on the store, until its passphrase
+// is changed: cron mails it to the shop.
+void warnWhileDefaultKey()
+{
+    const QString warning = StorePassphrase::defaultWarning(StoreConfig::load());
+    if (!warning.isEmpty())
+        Console::line(stderr, warning);
+}
+
 // The modes that need neither the windows nor a painter.
 int runStoreTool(const CommandOptions& o)
 {
     if (o.isSet(o.init))
         return initStore();
+    if (o.isSet(o.rekey))
+        return runRekeyCommand();
+    warnWhileDefaultKey();
     if (o.isSet(o.ensure))
         return ensureStore();
     if (o.isSet(o.upgrade))
@@ -238,6 +261,7 @@ int runStoreTool(const CommandOptions& o)
 
 int runPainting(const CommandOptions& o)
 {
+    warnWhileDefaultKey();
     if (o.isSet(o.statement))
         return runStatementCommand({o.value(o.statement), o.value(o.from), o.value(o.to), o.value(o.pdf),
                                     o.isSet(o.mailStatement)});

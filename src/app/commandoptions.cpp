@@ -56,6 +56,7 @@ CommandOptions::CommandOptions()
     , date(QStringLiteral("date"), text("邮件的日期"), QStringLiteral("YYYY-MM-DD"))
     , backup(QStringLiteral("backup"), text("备份数据 (可给出目标文件 FILE) (无窗口)"))
     , restore(QStringLiteral("restore"), text("从备份文件恢复数据 (无窗口)"), QStringLiteral("FILE"))
+    , rekey(QStringLiteral("rekey"), text("更换本店数据库文件的密码 (新密码取自 TESSELLA_NEW_DB_PASSWORD, 或生成一个) (无窗口)"))
     , version(QStringLiteral("version"), text("显示程序版本 (无窗口)"))
     , statement(QStringLiteral("statement"), text("商家对账单 (无窗口)"), QStringLiteral("MERCHANT"))
     , from(QStringLiteral("from"), text("对账单的开始日期"), QStringLiteral("YYYY-MM-DD"))
@@ -64,8 +65,8 @@ CommandOptions::CommandOptions()
     , mailStatement(QStringLiteral("mail"), text("把对账单发送给商家"))
     , serve(QStringLiteral("serve-merchants"), text("运行商家网上查询服务 (无窗口)"))
 {
-    m_parser.addOptions({help, home, desktop, init, ensure, upgrade, mail, date, backup, restore, statement, from, to,
-                         pdf, mailStatement, serve, version});
+    m_parser.addOptions({help, home, desktop, init, ensure, upgrade, mail, date, backup, restore, rekey, statement, from,
+                         to, pdf, mailStatement, serve, version});
     m_parser.addPositionalArgument(QStringLiteral("FILE"), text("--backup 的目标文件"), QStringLiteral("[FILE]"));
 }
 
@@ -84,7 +85,7 @@ QString CommandOptions::parse(const QStringList& arguments)
 
 CommandOptions::Needs CommandOptions::needs() const
 {
-    for (const QCommandLineOption* o : {&help, &version, &init, &ensure, &upgrade, &mail, &backup, &restore})
+    for (const QCommandLineOption* o : {&help, &version, &init, &ensure, &upgrade, &mail, &backup, &restore, &rekey})
         if (isSet(*o))
             return Needs::Nothing;
     if (isSet(statement) || isSet(serve))
@@ -95,7 +96,8 @@ CommandOptions::Needs CommandOptions::needs() const
 QStringList CommandOptions::modesWithoutDisplay()
 {
     return {QStringLiteral("--init-db"),   QStringLiteral("--ensure-db"),       QStringLiteral("--upgrade-db"),
-            QStringLiteral("--backup"),    QStringLiteral("--restore"),         QStringLiteral("--send-daily-mail"),
+            QStringLiteral("--backup"),    QStringLiteral("--restore"),         QStringLiteral("--rekey"),
+            QStringLiteral("--send-daily-mail"),
             QStringLiteral("--statement"), QStringLiteral("--serve-merchants"), QStringLiteral("--version"),
             QStringLiteral("--help")};
 }

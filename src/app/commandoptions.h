@@ -28,7 +28,7 @@ public:
     // The modes that run without a display, as the help names them.
     static QStringList modesWithoutDisplay();
 
-    const QCommandLineOption help, home, desktop, init, ensure, upgrade, mail, date, backup, restore, version,
+    const QCommandLineOption help, home, desktop, init, ensure, upgrade, mail, date, backup, restore, rekey, version,
         statement, from, to, pdf, mailStatement, serve;
 
 private:
