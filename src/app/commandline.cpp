@@ -102,7 +102,8 @@ int initStore(const Say& say = printLine)
 }
 
 // For start scripts: makes the store as --init-db does when there is none,
-// and otherwise leaves it alone without a word.
+// and otherwise leaves it alone without a word (but for the warning of a
+// store still on the built-in passphrase).
 int ensureStore()
 {
     try {
