@@ -34,6 +34,8 @@ check "tessella --home DIR --init-db makes a store"
 out=$(as_shop tessella --home $shop_home/trial --init-db) || fail "--init-db: $out"
 [ -s $shop_home/trial/data/ledgora.mdb ] || fail "--init-db made no store file"
 grep -q "管理员 admin 的初始密码" <<<"$out" || fail "--init-db printed no initial password: $out"
+grep -q "数据库密码 (只显示这一次" <<<"$out" || fail "--init-db printed no passphrase of its own: $out"
+[ "$(stat -c %a $shop_home/trial/tessella.ini)" = 600 ] || fail "tessella.ini, which holds the passphrase, is not 0600"
 
 check "the tools of the remaining checks install (after the package, so they lent it nothing)"
 "${apt[@]}" install --no-install-recommends xvfb xauth x11-utils imagemagick desktop-file-utils man-db systemd \
