@@ -45,7 +45,7 @@ QString setting(const QHash<QString, QString>& ini, const char* key, const char*
 }
 
 // The earlier passphrases, newest (highest number) first.
-QStringList earlierPasswords(const QHash<QString, QString>& ini)
+QStringList earlierPasswordsOf(const QHash<QString, QString>& ini)
 {
     const QString prefix = QStringLiteral("earlier_password_");
     QMap<int, QString> numbered;
@@ -81,7 +81,7 @@ StoreConfig StoreConfig::load()
     c.file = ProgramFolder::file(QStringLiteral("data/ledgora.mdb"));
     c.password = setting(ini, "password", "TESSELLA_DB_PASSWORD", QString::fromLatin1(DefaultPassword));
     c.passwordFromEnvironment = !qEnvironmentVariableIsEmpty("TESSELLA_DB_PASSWORD");
-    c.earlierPasswords = earlierPasswords(ini);
+    c.earlierPasswords = earlierPasswordsOf(ini);
     // A value that is no positive number keeps the default.
     c.cacheMiB = setting(ini, "cache_mb", "TESSELLA_DB_CACHE_MB").toInt();
     if (c.cacheMiB <= 0)
