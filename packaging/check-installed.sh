@@ -34,13 +34,15 @@ check "tessella --home DIR --init-db makes a store"
 out=$(as_shop tessella --home $shop_home/trial --init-db) || fail "--init-db: $out"
 [ -s $shop_home/trial/data/ledgora.mdb ] || fail "--init-db made no store file"
 grep -q "管理员 admin 的初始密码" <<<"$out" || fail "--init-db printed no initial password: $out"
+grep -q "数据库密码 (只显示这一次" <<<"$out" || fail "--init-db printed no passphrase of its own: $out"
+[ "$(stat -c %a $shop_home/trial/tessella.ini)" = 600 ] || fail "tessella.ini, which holds the passphrase, is not 0600"
 
 check "the tools of the remaining checks install (after the package, so they lent it nothing)"
 "${apt[@]}" install --no-install-recommends xvfb xauth x11-utils imagemagick desktop-file-utils man-db systemd \
   >/tmp/tools.log 2>&1 || { tail -n 30 /tmp/tools.log; fail "installing the test tools"; }
 
 check "the desktop entry validates"
-entry=/usr/share/applications/tessella.desktop
+entry=/usr/share/applications/org.tessella.Tessella.desktop
 desktop-file-validate $entry || fail "desktop-file-validate $entry"
 grep -qx 'Name=寄卖格子铺管理系统' $entry || fail "the entry has not the Chinese name"
 

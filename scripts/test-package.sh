@@ -9,11 +9,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "test-package.sh: run it as root (debootstrap, chroot)" >&2; exit 2; }
-bash scripts/setup.sh lintian debootstrap
+bash scripts/setup.sh lintian debootstrap appstream
 
 deb=$(bash scripts/package.sh | tail -n 1)
 echo "== lintian $deb"
 lintian --fail-on error "$deb"
+echo "== appstreamcli validate-tree: the metadata, its reverse-DNS id and the desktop entry it names"
+tree=$(mktemp -d)
+dpkg-deb -x "$deb" "$tree"
+appstreamcli validate-tree --no-net "$tree" || { rm -rf "$tree"; exit 1; }
+[ -f "$tree/usr/share/metainfo/org.tessella.Tessella.metainfo.xml" ] || { echo "no metadata under its id" >&2; exit 1; }
+rm -rf "$tree"
 echo "== no maintainer scripts: dpkg alone installs the files"
 extra=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -vxE '\./|\./control|\./md5sums' || true)
 [ -z "$extra" ] || { echo "unexpected control files: $extra" >&2; exit 1; }

@@ -1,6 +1,8 @@
 #include "app/backupcommand.h"
 #include "data/console.h"
 #include "data/storebackup.h"
+#include "data/storepassphrase.h"
+#include <QDir>
 
 namespace {
 // Said on every run until the role is put right: cron mails it to the owner.
@@ -49,4 +51,24 @@ int runRestoreCommand(const QString& source)
         }
     }
     return status;
+}
+
+int runRekeyCommand()
+{
+    try {
+        const StoreConfig config = StoreConfig::load();
+        QString passphrase = qEnvironmentVariable("TESSELLA_NEW_DB_PASSWORD");
+        const bool generated = passphrase.isEmpty();
+        if (generated)
+            passphrase = StorePassphrase::generate();
+        const QString aside = StorePassphrase::change(config, passphrase);
+        Console::line(stdout, QStringLiteral("数据库密码已更换, 新密码已保存在 %1。\n原数据库 (仍用原来的密码加密) 保存在 %2。")
+                                  .arg(QDir::toNativeSeparators(StoreConfig::iniFile()), aside));
+        if (generated)
+            Console::line(stdout, QStringLiteral("新的数据库密码 (只显示这一次, 请抄下来妥善保管): %1").arg(passphrase));
+        return 0;
+    } catch (const DbError& e) {
+        Console::line(stderr, QStringLiteral("没有更换数据库密码: %1").arg(e.text()));
+        return 1;
+    }
 }

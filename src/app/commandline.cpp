@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/backupcommand.h"
+#include "app/commandoptions.h"
 #include "app/shopfolder.h"
 #include "app/startup.h"
 #include "data/console.h"
@@ -8,16 +9,18 @@
 #include "data/session.h"
 #include "data/schema.h"
 #include "data/storeconfig.h"
+#include "data/storepassphrase.h"
 #include "data/timezone.h"
 #include "mail/mailcommand.h"
 #include "ui/dialogs.h"
 #include "merchants/statementcommand.h"
 #include "portal/portalcommand.h"
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -67,7 +70,8 @@ void printLine(bool error, const QString& text) { Console::line(error ? stderr :
 int initStore(const Say& say = printLine)
 {
     try {
-        const StoreConfig config = StoreConfig::load();
+        StoreConfig config = StoreConfig::load();
+        const QString passphrase = StorePassphrase::forNewStore(config);
         // Declared before the store so that the store is closed first.
         StoreInTheMaking making;
         auto db = createStoreFile(config);
@@ -77,11 +81,19 @@ int initStore(const Say& say = printLine)
         if (generated)
             password = generatedPassword();
         Schema::createStore(*db, password);
+        // Only a store that is made gets its passphrase written down; one
+        // that cannot be written down is not kept, since nothing would open it.
+        if (!passphrase.isEmpty() && !StorePassphrase::keep(StoreConfig::load(), passphrase))
+            throw DbError(QStringLiteral("无法把数据库密码写入 %1, 没有创建数据库").arg(StoreConfig::iniFile()));
         making.done();
         say(false, QStringLiteral("已创建数据库: %1")
                        .arg(config.engine == Engine::SqlCipher ? config.file : config.pg.database));
         if (generated)
             say(false, QStringLiteral("管理员 admin 的初始密码 (只显示这一次): %1").arg(password));
+        if (!passphrase.isEmpty())
+            say(false, QStringLiteral("数据库密码 (只显示这一次, 已保存在 %1): %2\n"
+                                      "请把它抄下来妥善保管: 数据文件和备份只能用它打开, tessella.ini 丢失时就要用到它。")
+                           .arg(QDir::toNativeSeparators(StoreConfig::iniFile()), passphrase));
         return 0;
     } catch (const DbError& e) {
         say(true, e.text());
@@ -90,7 +102,8 @@ int initStore(const Say& say = printLine)
 }
 
 // For start scripts: makes the store as --init-db does when there is none,
-// and otherwise leaves it alone without a word.
+// and otherwise leaves it alone without a word (but for the warning of a
+// store still on the built-in passphrase).
 int ensureStore()
 {
     try {
@@ -159,93 +172,147 @@ void quietCommandLineHandler(QtMsgType type, const QMessageLogContext& context, 
     qtDefaultHandler(type, context, message);
 }
 
-// The store tools run without windows, so they work on a machine without a display.
-bool wantsStoreTool(int argc, char** argv)
+QStringList argumentsOf(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "--init-db" || a == "--ensure-db" || a == "--upgrade-db" || a == "--send-daily-mail"
-            || a == "--send-mail" || a == "--backup" || a == "--restore"
-            || a == "--version")
-            return true;
-    }
-    return false;
+    QStringList out;
+    for (int i = 0; i < argc; ++i)
+        out << QString::fromLocal8Bit(argv[i]);
+    return out;
 }
 
-// The statement paints a PDF: a GUI application on the offscreen platform,
-// so it too runs without a display; so does the merchants' web service,
-// which hands out statements.
-bool wantsStatement(int argc, char** argv)
+QString noDesktopText()
 {
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]) == "--statement" || QByteArray(argv[i]) == "--serve-merchants")
-            return true;
-    return false;
+    return QStringLiteral("程序窗口需要图形桌面, 这里没有 (没有 DISPLAY 或 WAYLAND_DISPLAY, 例如经 SSH 登录或由定时器启动)。\n"
+                          "没有桌面时可以使用这些命令行方式: %1\n"
+                          "详见 tessella --help。")
+        .arg(CommandOptions::modesWithoutDisplay().join(QStringLiteral(", ")));
 }
+
+// Whether the windows have somewhere to appear: a platform chosen by name
+// (offscreen, vnc ...), or the display that the desktop's platform needs.
+bool hasDesktop(const QStringList& arguments)
+{
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == QLatin1String("-platform") || arguments[i] == QLatin1String("--platform"))
+            platform = arguments[i + 1];
+    const bool x = qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platform.isEmpty())
+        return x || wayland;
+    if (platform.startsWith(QLatin1String("xcb")))
+        return x;
+    if (platform.startsWith(QLatin1String("wayland")))
+        return wayland;
+    return true;
 }
+
+// A display that is named but does not answer is found only by Qt, which
+// then stops the program: while the windows' application is being made, its
+// last word is replaced by the program's own, and the program ends without a
+// core dump.
+bool makingWindows = false;
+
+void windowsStartHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg || !makingWindows) {
+        qtDefaultHandler(type, context, message);
+        return;
+    }
+    Console::line(stderr, noDesktopText());
+    std::_Exit(1);
+}
+
+std::unique_ptr<QApplication> windowsApplication(int& argc, char** argv)
+{
+    qtDefaultHandler = qInstallMessageHandler(windowsStartHandler);
+    makingWindows = true;
+    auto app = std::make_unique<QApplication>(argc, argv);
+    makingWindows = false;
+    return app;
+}
+
+// Said on every run of a mode that works on the store, until its passphrase
+// is changed: cron mails it to the shop.
+void warnWhileDefaultKey()
+{
+    const QString warning = StorePassphrase::defaultWarning(StoreConfig::load());
+    if (!warning.isEmpty())
+        Console::line(stderr, warning);
+}
+
+// The modes that need neither the windows nor a painter.
+int runStoreTool(const CommandOptions& o)
+{
+    if (o.isSet(o.init))
+        return initStore();
+    if (o.isSet(o.rekey))
+        return runRekeyCommand();
+    warnWhileDefaultKey();
+    if (o.isSet(o.ensure))
+        return ensureStore();
+    if (o.isSet(o.upgrade))
+        return upgradeStore();
+    if (o.isSet(o.mail))
+        return runDailyMailCommand(o.value(o.date));
+    if (o.isSet(o.backup))
+        return runBackupCommand(o.positional().value(0));
+    return runRestoreCommand(o.value(o.restore));
+}
+
+int runPainting(const CommandOptions& o)
+{
+    warnWhileDefaultKey();
+    if (o.isSet(o.statement))
+        return runStatementCommand({o.value(o.statement), o.value(o.from), o.value(o.to), o.value(o.pdf),
+                                    o.isSet(o.mailStatement)});
+    return runPortalCommand();
+}
+} // namespace
 
 int runTessella(int argc, char** argv)
 {
     pinLocalTimeZone();
-    std::unique_ptr<QCoreApplication> app;
-    if (wantsStatement(argc, argv))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (wantsStoreTool(argc, argv) || wantsStatement(argc, argv))
-        qtDefaultHandler = qInstallMessageHandler(quietCommandLineHandler);
-    if (wantsStoreTool(argc, argv))
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        app = std::make_unique<QApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tessella"));
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("程序文件夹"), QStringLiteral("DIR"));
-    const QCommandLineOption desktop(QStringLiteral("desktop"),
-                                     QStringLiteral("从桌面菜单启动: 在 ~/Tessella (或 --home 的文件夹) 中工作, "
-                                                    "第一次启动时由默认文件建立它和数据库"));
-    const QCommandLineOption init(QStringLiteral("init-db"), QStringLiteral("创建新数据库"));
-    const QCommandLineOption ensure(QStringLiteral("ensure-db"), QStringLiteral("没有数据库时创建新数据库"));
-    const QCommandLineOption upgrade(QStringLiteral("upgrade-db"), QStringLiteral("升级数据库结构"));
-    const QCommandLineOption mail(QStringList{QStringLiteral("send-daily-mail"), QStringLiteral("send-mail")},
-                                  QStringLiteral("发送当日销售邮件 (无窗口)"));
-    const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("邮件的日期"), QStringLiteral("YYYY-MM-DD"));
-    const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("备份数据 (可给出目标文件 FILE)"));
-    const QCommandLineOption restore(QStringLiteral("restore"), QStringLiteral("从备份文件恢复数据"), QStringLiteral("FILE"));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示程序版本 (无窗口)"));
-    const QCommandLineOption statement(QStringLiteral("statement"), QStringLiteral("商家对账单 (无窗口)"), QStringLiteral("MERCHANT"));
-    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("对账单的开始日期"), QStringLiteral("YYYY-MM-DD"));
-    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("对账单的结束日期"), QStringLiteral("YYYY-MM-DD"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("对账单保存为 PDF 文件"), QStringLiteral("FILE"));
-    const QCommandLineOption mailStatement(QStringLiteral("mail"), QStringLiteral("把对账单发送给商家"));
-    const QCommandLineOption serve(QStringLiteral("serve-merchants"), QStringLiteral("运行商家网上查询服务 (无窗口)"));
-    parser.addOptions({home, desktop, init, ensure, upgrade, mail, date, backup, restore, statement, from, to, pdf, mailStatement, serve, version});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--backup 的目标文件"), QStringLiteral("[FILE]"));
-    parser.process(*app);
-    if (parser.isSet(version)) {
+    const QStringList arguments = argumentsOf(argc, argv);
+    CommandOptions options;
+    const QString refused = options.parse(arguments);
+    if (!refused.isEmpty()) {
+        Console::line(stderr, refused + QLatin1Char('\n') + options.helpText());
+        return 2;
+    }
+    if (options.isSet(options.help)) {
+        Console::line(stdout, options.helpText());
+        return 0;
+    }
+    if (options.isSet(options.version)) {
         Console::line(stdout, QString::fromLatin1(TessellaVersion));
         return 0;
     }
-    if (parser.isSet(home))
-        ProgramFolder::set(parser.value(home));
-    if (parser.isSet(init))
-        return initStore();
-    if (parser.isSet(ensure))
-        return ensureStore();
-    if (parser.isSet(upgrade))
-        return upgradeStore();
-    if (parser.isSet(mail))
-        return runDailyMailCommand(parser.value(date));
-    if (parser.isSet(statement))
-        return runStatementCommand({parser.value(statement), parser.value(from), parser.value(to), parser.value(pdf),
-                                    parser.isSet(mailStatement)});
-    if (parser.isSet(serve))
-        return runPortalCommand();
-    if (parser.isSet(backup))
-        return runBackupCommand(parser.positionalArguments().value(0));
-    if (parser.isSet(restore))
-        return runRestoreCommand(parser.value(restore));
-    auto& windows = *static_cast<QApplication*>(app.get());
-    if (parser.isSet(desktop))
-        return startFromDesktop(windows, parser.isSet(home) ? parser.value(home) : ShopFolder::userDefault());
-    return startWindows(windows);
+    if (options.isSet(options.home))
+        ProgramFolder::set(options.value(options.home));
+    const CommandOptions::Needs needs = options.needs();
+    if (needs == CommandOptions::Needs::Desktop && !hasDesktop(arguments)) {
+        Console::line(stderr, noDesktopText());
+        return 1;
+    }
+    if (needs != CommandOptions::Needs::Desktop)
+        qtDefaultHandler = qInstallMessageHandler(quietCommandLineHandler);
+    if (needs == CommandOptions::Needs::Nothing) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Tessella"));
+        return runStoreTool(options);
+    }
+    if (needs == CommandOptions::Needs::Painting) {
+        // A statement paints a PDF and the web service hands them out: a
+        // painter on the offscreen platform, which needs no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Tessella"));
+        return runPainting(options);
+    }
+    std::unique_ptr<QApplication> app = windowsApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tessella"));
+    if (options.isSet(options.desktop))
+        return startFromDesktop(*app, options.isSet(options.home) ? options.value(options.home) : ShopFolder::userDefault());
+    return startWindows(*app);
 }

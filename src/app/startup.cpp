@@ -18,6 +18,8 @@
 void applyShopLook(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Tessella"));
+    // Wayland desktops match the windows to the menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tessella.Tessella"));
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPointSize(10);
     QApplication::setFont(font);

@@ -2,6 +2,7 @@
 #include "data/filemodes.h"
 #include "data/sqlcipherdb.h"
 #include "data/storebackup.h"
+#include "data/storepassphrase.h"
 #include "data/tform_dm.h"
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
@@ -58,6 +59,18 @@ QLabel* roleNote(QWidget* parent)
     return l;
 }
 
+// Only the store file has a passphrase of its own.
+bool onStoreFile()
+{
+    try {
+        if (TForm_DM* dm = TForm_DM::instance())
+            return dm->open().engine() == Engine::SqlCipher;
+    } catch (const DbError&) {
+        // a store that does not open: as configured
+    }
+    return StoreConfig::load().engine == Engine::SqlCipher;
+}
+
 } // namespace
 
 TForm_backup::TForm_backup(QWidget* parent) : ShopWindow(parent)
@@ -72,6 +85,8 @@ TForm_backup::TForm_backup(QWidget* parent) : ShopWindow(parent)
     SpeedButton1 = Form::button(this, "SpeedButton1", QStringLiteral("选择路径"));
     Edit1 = pathBox(this, QStringLiteral("备份路径"));
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("备份数据"));
+    BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("更换数据库密码"));
+    BitBtn2->setVisible(onStoreFile());
 
     auto* path = new QHBoxLayout;
     path->addWidget(Edit1);
@@ -82,11 +97,49 @@ TForm_backup::TForm_backup(QWidget* parent) : ShopWindow(parent)
     layout->addWidget(Label2);
     layout->addLayout(path);
     layout->addWidget(Label1);
-    layout->addWidget(BitBtn1, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn2);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    layout->addLayout(buttons);
     setFixedSize(460, role->isVisibleTo(this) ? 300 : 230);
 
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm_backup::SpeedButton1Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_backup::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm_backup::BitBtn2Click);
+}
+
+void TForm_backup::BitBtn2Click()
+{
+    if (!Dialogs::get().warningQuestion(QStringLiteral(
+            "更换数据库密码: 程序生成一个新的数据库密码并用它重新加密数据库, 原数据库 (仍用原来的密码) 保存在备份文件夹中, "
+            "以前的备份仍可恢复。\n请先关闭其他电脑和其他窗口中使用这个数据库的程序。确定要更换吗?")))
+        return;
+    TForm_DM* dm = TForm_DM::instance();
+    const QString passphrase = StorePassphrase::generate();
+    QString aside;
+    try {
+        const StoreConfig config = storeInUse(dm->open());
+        dm->close(); // the change takes the store for itself
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        aside = StorePassphrase::change(config, passphrase);
+        QGuiApplication::restoreOverrideCursor();
+    } catch (const DbError& e) {
+        QGuiApplication::restoreOverrideCursor();
+        Dialogs::get().info(QStringLiteral("没有更换数据库密码!"));
+        Dialogs::get().warning(e.text());
+    }
+    if (!aside.isEmpty())
+        Dialogs::get().notice(QStringLiteral("系统提示"),
+                              QStringLiteral("数据库密码已更换, 新密码已保存在 %1。\n新的数据库密码 (只显示这一次, 请抄下来妥善保管): %2\n"
+                                             "原数据库 (仍用原来的密码加密) 保存在 %3。")
+                                  .arg(QDir::toNativeSeparators(StoreConfig::iniFile()), passphrase,
+                                       QDir::toNativeSeparators(aside)));
+    try {
+        dm->open(); // with the passphrase now written down
+    } catch (const DbError& e) {
+        Dialogs::get().engineError(e.text());
+    }
 }
 
 void TForm_backup::SpeedButton1Click()

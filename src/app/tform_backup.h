@@ -5,7 +5,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// "备份数据": a checked copy of the store into a file the user chooses.
+// "备份数据": a checked copy of the store into a file the user chooses; the
+// store file's passphrase is changed here too.
 class TForm_backup : public ShopWindow {
     Q_OBJECT
 public:
@@ -14,6 +15,8 @@ public:
 public slots:
     void SpeedButton1Click();
     void BitBtn1Click();
+    // "更换数据库密码": the store file keyed with a new, generated passphrase.
+    void BitBtn2Click();
 
 private:
     QLabel* Label1;
@@ -21,6 +24,7 @@ private:
     QLineEdit* Edit1;
     QPushButton* SpeedButton1;
     QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
 };
 
 // "数据恢复": replaces the store by a checked backup; after a restore the

@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "app/tform_main.h"
 #include "app/users.h"
+#include "data/storepassphrase.h"
 #include "data/tform_dm.h"
 #include <QCloseEvent>
 #include <QComboBox>
@@ -48,6 +49,16 @@ TForm_login::TForm_login(QWidget* parent) : QDialog(parent)
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(30, 24, 30, 18);
     box->setSpacing(16);
+    // Shown at every start while the store is keyed with the built-in passphrase.
+    const QString keyWarning = StorePassphrase::defaultWarning(StoreConfig::load());
+    if (!keyWarning.isEmpty()) {
+        auto* warning = new QLabel(keyWarning, this);
+        warning->setObjectName(QStringLiteral("Label_key"));
+        warning->setWordWrap(true);
+        warning->setMaximumWidth(340);
+        warning->setStyleSheet(QStringLiteral("color: red"));
+        box->addWidget(warning);
+    }
     box->addLayout(grid);
     box->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(340, 170)));

@@ -15,9 +15,12 @@ enum class WebEvent { Login, Failed, Locked };
 // that names no merchant is shown as typed, cut to what the column holds.
 QString webUserName(const QString& merchantText, WebEvent event);
 // A row for a web login or failure at `moment` from `address`; a login's
-// logout time is filled in when it ends.
-void appendWeb(Db& db, const QString& merchantText, WebEvent event, const QDateTime& moment, const QString& address);
-// The end of a web login that began at loginTime.
-void endWeb(Db& db, const QString& merchantText, const QDateTime& loginTime, const QDateTime& logoutTime);
+// logout time is filled in when it ends. Returns the row's address for endWeb.
+QString appendWeb(Db& db, const QString& merchantText, WebEvent event, const QDateTime& moment, const QString& address);
+// The end of a web login that began at loginTime, written into that login's
+// own row (`row` as appendWeb gave it): other logins of the same merchant in
+// the same second keep theirs open.
+void endWeb(Db& db, const QString& merchantText, const QDateTime& loginTime, const QString& row,
+            const QDateTime& logoutTime);
 
 } // namespace LoginRecord

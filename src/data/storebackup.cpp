@@ -50,19 +50,21 @@ void refuseStoreFiles(const QString& store, const QString& target)
             throw DbError(QStringLiteral("不能备份到数据库的日志文件: %1").arg(target));
 }
 
-QString asideName(const QString& backupFolder)
+QString asideName(const QString& backupFolder, const QString& prefix = QStringLiteral("恢复前"))
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString name = backupFolder + QStringLiteral("/恢复前-%1.mdb").arg(stamp);
+    QString name = backupFolder + QStringLiteral("/%1-%2.mdb").arg(prefix, stamp);
     for (int n = 2; QFileInfo::exists(name); ++n)
-        name = backupFolder + QStringLiteral("/恢复前-%1-%2.mdb").arg(stamp).arg(n);
+        name = backupFolder + QStringLiteral("/%1-%2-%3.mdb").arg(prefix, stamp).arg(n);
     return name;
 }
 
 // Takes the store exclusively on a fresh connection, which fails while any
-// other program has it open, and moves everything of the WAL into the file.
+// other program has it open, and moves everything of the WAL into the file;
+// `alone` runs before the connection closes, while nobody else can write.
 // Returns false when the store cannot be opened at all.
-bool quiesce(const QString& store, const QString& password)
+bool quiesce(const QString& store, const QString& password, const QString& task = QStringLiteral("恢复"),
+             const std::function<void(SqlCipherDb&)>& alone = {})
 {
     std::unique_ptr<SqlCipherDb> db;
     try {
@@ -77,8 +79,10 @@ bool quiesce(const QString& store, const QString& password)
         db->exec(QStringLiteral("COMMIT"));
         db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const DbError& e) {
-        throw DbError(QStringLiteral("另一个程序正在使用数据库, 请先关闭它再恢复 (%1)").arg(e.text()));
+        throw DbError(QStringLiteral("另一个程序正在使用数据库, 请先关闭它再%1 (%2)").arg(task, e.text()));
     }
+    if (alone)
+        alone(*db);
     return true;
 }
 
@@ -120,6 +124,47 @@ DbError unreadable(const DbError& e)
         why = QStringLiteral("读取文件时出错");
     }
     return DbError(QStringLiteral("无法使用这个文件: %1。\n详细信息: %2").arg(why, e.text()));
+}
+
+// True when `key` opens the file; a file that is damaged is refused.
+bool opensWith(const QString& file, const QString& key)
+{
+    try {
+        SqlCipherDb db(file, key);
+        return true;
+    } catch (const DbError& e) {
+        if ((e.code().toInt() & 0xff) == 26) // SQLITE_NOTADB: another key, or no database
+            return false;
+        throw unreadable(e);
+    }
+}
+
+// A backup remembers nothing of the passphrase it was made with: the store's
+// own is tried first, then `earlier`. A copy that opens with an earlier one
+// is keyed again with the store's own, which is what the store opens with.
+void keyLikeTheStore(const QString& copy, const QString& password, const QStringList& earlier)
+{
+    if (earlier.isEmpty() || opensWith(copy, password))
+        return;
+    for (const QString& key : earlier) {
+        if (key == password || key.isEmpty() || !opensWith(copy, key))
+            continue;
+        const QString again = copy + QStringLiteral(".key");
+        removeWithCompanions(again);
+        try {
+            {
+                SqlCipherDb db(copy, key);
+                db.backupTo(again, password);
+            }
+            removeWithCompanions(copy);
+            if (!replaceFile(again, copy))
+                throw DbError(QStringLiteral("无法写入 %1").arg(copy));
+        } catch (const DbError&) {
+            removeWithCompanions(again);
+            throw;
+        }
+        return;
+    }
 }
 
 } // namespace
@@ -202,7 +247,8 @@ void StoreBackup::backupFile(SqlCipherDb& live, const QString& target, const QSt
 }
 
 QString StoreBackup::restoreFile(const QString& store, const QString& password, const QString& source,
-                                 const QString& backupFolder, const std::function<void()>& beforeFinalRename)
+                                 const QString& backupFolder, const std::function<void()>& beforeFinalRename,
+                                 const QStringList& earlierPasswords)
 {
     if (!QFileInfo(source).isFile())
         throw DbError(QStringLiteral("备份文件不存在: %1").arg(source));
@@ -220,6 +266,7 @@ QString StoreBackup::restoreFile(const QString& store, const QString& password, 
     }
     FileModes::tightenStoreFiles(copy);
     try {
+        keyLikeTheStore(copy, password, earlierPasswords);
         checkCopy(copy, password, true);
         // An older store is brought up to date here, as the next start would:
         // a store it cannot take, or one that cannot hold every key of the
@@ -276,7 +323,44 @@ QString StoreBackup::restore(const StoreConfig& config, const QString& source)
 {
     if (config.engine == Engine::Postgres)
         return restoreServer(config.pg, source, folder());
-    return restoreFile(config.file, config.password, source, folder());
+    return restoreFile(config.file, config.password, source, folder(), {}, config.passwordsToTry());
+}
+
+QString StoreBackup::rekeyFile(const QString& store, const QString& oldKey, const QString& newKey,
+                               const QString& backupFolder, const std::function<void()>& keep)
+{
+    if (newKey.isEmpty())
+        throw DbError(SqlCipherDb::emptyKeyMessage());
+    if (!QFileInfo(store).isFile())
+        throw DbError(QStringLiteral("数据库文件不存在: %1").arg(store));
+    if (!FileModes::privateFolder(backupFolder))
+        throw DbError(QStringLiteral("无法创建备份文件夹 %1").arg(backupFolder));
+    const QString copy = partFile(store);
+    removeWithCompanions(copy);
+    try {
+        // Copied while no other program can write, so nothing is left behind in the old file.
+        const bool opened = quiesce(store, oldKey, QStringLiteral("更换数据库密码"),
+                                    [&](SqlCipherDb& db) { db.backupTo(copy, newKey); });
+        if (!opened)
+            throw DbError(QStringLiteral("当前的数据库密码打不开数据库 %1, 没有更换密码").arg(store));
+        checkCopy(copy, newKey, false);
+    } catch (const DbError&) {
+        removeWithCompanions(copy);
+        throw;
+    }
+    const QString aside = asideName(backupFolder, QStringLiteral("更换密码前"));
+    try {
+        if (!moveStoreFiles(store, aside))
+            throw DbError(QStringLiteral("无法把原数据库移到 %1").arg(aside));
+        if (!replaceFile(copy, store))
+            throw DbError(QStringLiteral("无法把新加密的数据库放到 %1").arg(store));
+        keep();
+    } catch (const DbError&) {
+        moveStoreFiles(aside, store);
+        removeWithCompanions(copy);
+        throw;
+    }
+    return aside;
 }
 
 QString StoreBackup::superuserWarning(Db& db)

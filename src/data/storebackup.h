@@ -41,8 +41,23 @@ void backupFile(SqlCipherDb& live, const QString& target, const QString& passwor
 // moved, it is put back. An older store is upgraded before it takes the
 // store's name. Returns "" when there was no store to move aside. `beforeFinalRename` runs just before the copy takes
 // the store's name (tests inject a fault there).
+// A backup keeps no trace of the passphrase it was made with: the store's
+// `password` is tried first, then `earlierPasswords` in order; a file that
+// opens with one of those is keyed with `password` before it takes the
+// store's place.
 QString restoreFile(const QString& store, const QString& password, const QString& source,
-                    const QString& backupFolder, const std::function<void()>& beforeFinalRename = {});
+                    const QString& backupFolder, const std::function<void()>& beforeFinalRename = {},
+                    const QStringList& earlierPasswords = {});
+
+// Changes the passphrase of the store file from oldKey to newKey. A copy
+// keyed with newKey is written while no other program has the store open
+// (else a refusal) and checked; then the store, still keyed with oldKey, goes
+// into `backupFolder` as "更换密码前-<date-time>.mdb", the copy takes its
+// place and `keep` writes the new passphrase down. When any step fails
+// (`keep` throwing DbError too) the old store is back in place. Returns where
+// the old store was put.
+QString rekeyFile(const QString& store, const QString& oldKey, const QString& newKey, const QString& backupFolder,
+                  const std::function<void()>& keep);
 
 // --- the server store ----------------------------------------------------------
 
@@ -63,7 +78,8 @@ QString restoreServer(const PgSettings& pg, const QString& archive, const QStrin
 // target; the backup folder is made when missing.
 void backup(Db& live, const StoreConfig& config, const QString& target);
 // Restores the configured store from source; the caller has closed its own
-// connection. Returns where the old store was put ("" when there was none).
+// connection. A backup keyed with the store's passphrase, an earlier one of
+// it or the built-in one restores. Returns where the old store was put ("" when there was none).
 QString restore(const StoreConfig& config, const QString& source);
 
 // A warning while the connection's server role has superuser rights, else "":

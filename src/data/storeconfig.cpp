@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 
 namespace {
 
@@ -43,17 +44,44 @@ QString setting(const QHash<QString, QString>& ini, const char* key, const char*
     return ini.value(QString::fromLatin1(key), fallback);
 }
 
+// The earlier passphrases, newest (highest number) first.
+QStringList earlierPasswordsOf(const QHash<QString, QString>& ini)
+{
+    const QString prefix = QStringLiteral("earlier_password_");
+    QMap<int, QString> numbered;
+    for (auto it = ini.begin(); it != ini.end(); ++it)
+        if (it.key().startsWith(prefix) && !it.value().isEmpty())
+            numbered.insert(it.key().mid(prefix.size()).toInt(), it.value());
+    QStringList out;
+    for (auto it = numbered.cbegin(); it != numbered.cend(); ++it)
+        out.prepend(it.value());
+    return out;
+}
+
 } // namespace
+
+QString StoreConfig::iniFile() { return ProgramFolder::file(QStringLiteral("tessella.ini")); }
+
+QStringList StoreConfig::passwordsToTry() const
+{
+    QStringList out{password};
+    out << earlierPasswords << QString::fromLatin1(DefaultPassword);
+    out.removeDuplicates();
+    out.removeAll(QString());
+    return out;
+}
 
 StoreConfig StoreConfig::load()
 {
-    const auto ini = databaseSection(ProgramFolder::file(QStringLiteral("tessella.ini")));
+    const auto ini = databaseSection(iniFile());
     StoreConfig c;
     const QString backend = setting(ini, "backend", "TESSELLA_DB_BACKEND", QStringLiteral("sqlcipher"));
     c.engine = backend.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0 ? Engine::Postgres
                                                                                      : Engine::SqlCipher;
     c.file = ProgramFolder::file(QStringLiteral("data/ledgora.mdb"));
     c.password = setting(ini, "password", "TESSELLA_DB_PASSWORD", QString::fromLatin1(DefaultPassword));
+    c.passwordFromEnvironment = !qEnvironmentVariableIsEmpty("TESSELLA_DB_PASSWORD");
+    c.earlierPasswords = earlierPasswordsOf(ini);
     // A value that is no positive number keeps the default.
     c.cacheMiB = setting(ini, "cache_mb", "TESSELLA_DB_CACHE_MB").toInt();
     if (c.cacheMiB <= 0)

@@ -3,12 +3,23 @@
 #include "data/storeconfig.h"
 #include "mail/dailymail.h"
 #include "mail/mailjob.h"
+#include "mail/mailpassword.h"
 
 namespace {
 int cannotStart(const QString& why)
 {
     Console::line(stderr, why);
     return 2;
+}
+
+// A timer that runs while nobody is logged in (loginctl enable-linger) finds
+// the desktop keyring locked: such a run reads the password from a file.
+QString unattendedHint()
+{
+    return QStringLiteral("无人登录时 (例如由定时器在 loginctl enable-linger 之后运行), 桌面密钥环是锁定的: "
+                          "请把邮箱密码写入程序文件夹以外、只有本用户可读写的文件 (chmod 600), "
+                          "并用环境变量 %1 指向它。")
+        .arg(QString::fromLatin1(MailPassword::FileVariable));
 }
 } // namespace
 
@@ -20,6 +31,9 @@ int runDailyMailCommand(const QString& dateText)
         return cannotStart(QStringLiteral("日期无效: %1 (格式 yyyy-MM-dd)").arg(dateText));
     MailJob job;
     const MailJobCheck check = fillMailJob(job);
+    if (!check.problem.isEmpty() && startProblem(job) == MailStartProblem::NoPassword
+        && qEnvironmentVariableIsEmpty(MailPassword::FileVariable))
+        return cannotStart(check.problem + QLatin1Char('\n') + unattendedHint());
     if (!check.problem.isEmpty())
         return cannotStart(check.problem);
 

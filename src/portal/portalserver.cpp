@@ -118,7 +118,7 @@ struct PortalServer::Impl {
 
     void ended(const WebSessions::Login& l, const QDateTime& at)
     {
-        writeLog([&](Db& db) { LoginRecord::endWeb(db, l.merchantText, l.start, toSecond(at)); });
+        writeLog([&](Db& db) { LoginRecord::endWeb(db, l.merchantText, l.start, l.logRow, toSecond(at)); });
     }
 
     static Html::Viewer viewer(const WebSessions::Login& l)
@@ -297,8 +297,8 @@ struct PortalServer::Impl {
         l.start = at;
         l.lastSeen = at;
         l.csrf = qs(WebSessions::randomToken());
+        writeLog([&](Db& db) { l.logRow = LoginRecord::appendWeb(db, merchantText, LoginRecord::WebEvent::Login, at, from); });
         const std::string token = sessions.open(l);
-        writeLog([&](Db& db) { LoginRecord::appendWeb(db, merchantText, LoginRecord::WebEvent::Login, at, from); });
         res.set_header("Set-Cookie", cookieText(sessionCookie(), token));
         res.set_header("Set-Cookie", cookieText(loginCookie(), "", true));
         res.set_redirect("/today", 303);

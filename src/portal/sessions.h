@@ -20,6 +20,7 @@ public:
         QDateTime start;      // to the second, as the login log holds it
         QDateTime lastSeen;
         QString csrf;         // the token the logout form carries
+        QString logRow;       // its row in the login log, to write its end into
     };
 
     // A new login; returns its token (64 hex digits).

@@ -1,5 +1,6 @@
 // tessella-test: both-backends
 #include "app/tform_backup.h"
+#include "data/inifile.h"
 #include "data/postgresdb.h"
 #include "data/schema.h"
 #include "data/sqlcipherdb.h"
@@ -106,6 +107,7 @@ private slots:
         pg.database = QStringLiteral("postgres");
         TForm_DM server(std::make_unique<PostgresDb>(pg));
         TForm_backup backup;
+        QVERIFY(!W::find<QPushButton>(&backup, "BitBtn2")->isVisibleTo(&backup)); // no passphrase on the server
         TForm_recover recover;
         for (QWidget* w : {static_cast<QWidget*>(&backup), static_cast<QWidget*>(&recover)}) {
             auto* note = W::find<QLabel>(w, "Label3");
@@ -155,6 +157,47 @@ private slots:
         QCOMPARE(dm.db().query(QStringLiteral("SELECT count(*) FROM list")).scalar().toLongLong(), 0);
         QCOMPARE(Schema::upgrade(dm.db()), QStringList());
         qunsetenv("TESSELLA_DB_BACKEND");
+    }
+
+    // "更换数据库密码": asked first; then the store file opens with a new
+    // passphrase alone, shown once and written into tessella.ini, and the old
+    // store stays in the backup folder with the old one.
+    void changingThePassphraseFromTheWindow()
+    {
+        if (TestStore::backend() == Engine::Postgres)
+            QSKIP("a passphrase keys the store file only");
+        qunsetenv("TESSELLA_DB_PASSWORD");
+        TestStore store;
+        TForm_DM& dm = store.dataModule();
+        addGrid(dm.db(), 1001);
+        const QString ini = store.folder() + QStringLiteral("/tessella.ini");
+        QVERIFY(IniFile::write(ini, QStringLiteral("database"), QStringLiteral("password"), QStringLiteral("test-key")));
+        FakeDialogs fake;
+        {
+            TForm_backup w;
+            auto* change = W::find<QPushButton>(&w, "BitBtn2");
+            QVERIFY(change->isVisibleTo(&w));
+            fake.expect(K::WarningQuestion, "*", false);
+            change->click();
+            QCOMPARE(IniFile::read(ini, QStringLiteral("database"), QStringLiteral("password")), QStringLiteral("test-key"));
+            // The test's own reopening knows the old key only: its failure is told.
+            fake.expect(K::WarningQuestion, "*").expect(K::Notice, "*").expect(K::EngineError, "*");
+            change->click();
+        }
+        VERIFY_DIALOGS(fake);
+        const QString key = IniFile::read(ini, QStringLiteral("database"), QStringLiteral("password"));
+        QVERIFY(key != QLatin1String("test-key"));
+        QVERIFY2(fake.shown().at(2).text.contains(key), qPrintable(fake.shown().at(2).text));
+        {
+            SqlCipherDb changed(store.location(), key);
+            QCOMPARE(grids(changed), 1);
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, SqlCipherDb(store.location(), QStringLiteral("test-key")));
+        const QStringList kept = QDir(store.folder() + QStringLiteral("/data/backup")).entryList({QStringLiteral("更换密码前-*")});
+        QCOMPARE(kept.size(), 1);
+        SqlCipherDb old(store.folder() + QStringLiteral("/data/backup/") + kept.first(), QStringLiteral("test-key"));
+        QCOMPARE(grids(old), 1);
+        qputenv("TESSELLA_DB_PASSWORD", "test-key");
     }
 };
 

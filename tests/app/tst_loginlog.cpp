@@ -1,6 +1,7 @@
 // tessella-test: both-backends
 #include "app/loginlog.h"
 #include "app/tform_log.h"
+#include "data/loginrecord.h"
 #include "lists/resultgrid.h"
 #include "support/fakedialogs.h"
 #include "support/testenv.h"
@@ -144,6 +145,38 @@ private slots:
         QCOMPARE(listed(dm), (QStringList{QStringLiteral("admin 05-06 09:00"), QStringLiteral("admin 05-06 09:00"),
                                           QStringLiteral("admin 05-07 11:00")}));
         VERIFY_DIALOGS(fake);
+    }
+
+    // Three web logins of one merchant in one second from three addresses;
+    // each logout lands on its own login's row, also when the row's address
+    // was not kept (then on one open row of that login, never on all).
+    void eachWebLoginGetsItsOwnLogout()
+    {
+        TestStore store;
+        Db& db = store.dataModule().db();
+        const QDateTime login = at("2024-05-06 09:00:00");
+        QStringList rows;
+        for (const char* from : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
+            rows << LoginRecord::appendWeb(db, QStringLiteral("00007"), LoginRecord::WebEvent::Login, login,
+                                           QString::fromLatin1(from));
+        QVERIFY(!rows[1].isEmpty());
+        LoginRecord::endWeb(db, QStringLiteral("00007"), login, rows[1], at("2024-05-06 09:05:00"));
+        LoginRecord::endWeb(db, QStringLiteral("00007"), login, rows[0], at("2024-05-06 09:07:00"));
+        const auto logouts = [&] {
+            QStringList out;
+            const ResultSet rs = db.query(QStringLiteral("SELECT \"地址\", \"退出时间\" FROM log ORDER BY \"地址\""));
+            for (int r = 0; r < rs.rowCount(); ++r)
+                out << rs.value(r, 0).toString() + QLatin1Char(' ')
+                           + rs.value(r, 1).toDateTime().toString(QStringLiteral("HH:mm"));
+            return out;
+        };
+        QCOMPARE(logouts(), (QStringList{QStringLiteral("10.0.0.1 09:07"), QStringLiteral("10.0.0.2 09:05"),
+                                         QStringLiteral("10.0.0.3 ")}));
+        LoginRecord::endWeb(db, QStringLiteral("00007"), login, QString(), at("2024-05-06 09:09:00"));
+        QCOMPARE(logouts().last(), QStringLiteral("10.0.0.3 09:09"));
+        // A row that is closed already is never written over.
+        LoginRecord::endWeb(db, QStringLiteral("00007"), login, rows[1], at("2024-05-06 09:11:00"));
+        QCOMPARE(logouts().join(QLatin1Char(',')).count(QStringLiteral("09:11")), 0);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "data/inifile.h"
 #include "data/passwordhash.h"
 #include "data/postgresdb.h"
 #include "data/programfolder.h"
@@ -41,6 +42,12 @@ QString keyLines(const QString& key)
     return QStringLiteral("PRAGMA key='%1';\nPRAGMA cipher_page_size=%2;\n").arg(key).arg(SqlCipherDb::kNewStorePageSize);
 }
 
+// The passphrase --init-db generated for the shop in `home` and wrote into its tessella.ini.
+QString shopKey(const QString& home)
+{
+    return IniFile::read(home + QStringLiteral("/tessella.ini"), QStringLiteral("database"), QStringLiteral("password"));
+}
+
 // What the command-line sqlcipher prints for a store opened with key.
 ProgramRun readWithKey(const QString& file, const QString& key)
 {
@@ -59,14 +66,17 @@ private slots:
         env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("密码"));
         const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, env);
         QCOMPARE(r.code, 0);
-        QVERIFY(!r.out.contains(QStringLiteral("密码"))); // a given password is not echoed
+        QVERIFY(!r.out.contains(QStringLiteral("管理员 admin 的初始密码"))); // a given password is not echoed
+        QVERIFY(!r.out.contains(QStringLiteral(": 密码")));
         const QString file = home.filePath(QStringLiteral("data/ledgora.mdb"));
 
-        // plain sqlite3 cannot read it; sqlcipher with the default key can
+        // plain sqlite3 cannot read it, nor sqlcipher with the built-in key;
+        // sqlcipher with the shop's own key can
         const ProgramRun plain = runProgram(QStringLiteral("sqlite3"), {file}, QStringLiteral("SELECT count(*) FROM users;\n"));
         QVERIFY(plain.err.contains(QStringLiteral("not a database")) || plain.code != 0);
+        QVERIFY(!readWithKey(file, QString::fromLatin1(StoreConfig::DefaultPassword)).out.startsWith(QStringLiteral("1\n")));
         const ProgramRun keyed = runProgram(QStringLiteral("sqlcipher"), {file},
-                                     keyLines(QString::fromLatin1(StoreConfig::DefaultPassword))
+                                     keyLines(shopKey(home.path()))
                                          + QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table';\n"
                                                           "SELECT password FROM users WHERE username='admin';\n"));
         QVERIFY2(keyed.out.contains(QStringLiteral("20\n")), qPrintable(keyed.out + keyed.err)); // with schema_version
@@ -85,7 +95,7 @@ private slots:
         const QString line = r.out.section(QLatin1Char('\n'), 1, 1);
         const QString password = line.section(QStringLiteral(": "), -1).trimmed();
         QCOMPARE(password.size(), 12);
-        SqlCipherDb db(home.filePath(QStringLiteral("data/ledgora.mdb")), QString::fromLatin1(StoreConfig::DefaultPassword));
+        SqlCipherDb db(home.filePath(QStringLiteral("data/ledgora.mdb")), shopKey(home.path()));
         const QString stored = db.query(QStringLiteral("SELECT password FROM users")).scalar().toString();
         QCOMPARE(stored, passwordDigest(password));
         QVERIFY(stored != password);
@@ -112,9 +122,11 @@ private slots:
 
         QVERIFY(QDir(journal).removeRecursively());
         QCOMPARE(runTessella(args, env).code, 0);
+        const QString key = shopKey(home.path());
         const ProgramRun refused = runTessella(args, env);
         QVERIFY(refused.code != 0);
-        SqlCipherDb db(file, QString::fromLatin1(StoreConfig::DefaultPassword));
+        QCOMPARE(shopKey(home.path()), key); // a refused --init-db leaves the passphrase alone
+        SqlCipherDb db(file, key);
         QCOMPARE(db.query(QStringLiteral("SELECT password FROM users WHERE username = 'admin'")).scalar().toString(),
                  passwordDigest(QStringLiteral("pw")));
     }
@@ -134,8 +146,7 @@ private slots:
         QProcessEnvironment env = cleanEnv();
         env.insert(QStringLiteral("TESSELLA_ADMIN_PASSWORD"), QStringLiteral("pw"));
         std::function<std::unique_ptr<Db>()> open = [&] {
-            return std::make_unique<SqlCipherDb>(home.filePath(QStringLiteral("data/ledgora.mdb")),
-                                                 QString::fromLatin1(StoreConfig::DefaultPassword));
+            return std::make_unique<SqlCipherDb>(home.filePath(QStringLiteral("data/ledgora.mdb")), shopKey(home.path()));
         };
         if (server) {
             PgSettings pg;
@@ -302,7 +313,8 @@ private slots:
         const QString file = data + QStringLiteral("/ledgora.mdb");
         QCOMPARE(mode(data), 0700);
         QCOMPARE(mode(file), 0600);
-        const QString key = QString::fromLatin1(StoreConfig::DefaultPassword);
+        QCOMPARE(mode(home.filePath(QStringLiteral("tessella.ini"))), 0600); // it holds the passphrase
+        const QString key = shopKey(home.path());
         {
             SqlCipherDb db(file, key);
             db.exec(QStringLiteral("INSERT INTO printnum (num) VALUES (1)"));
@@ -326,7 +338,7 @@ private slots:
         QTemporaryDir home;
         QCOMPARE(runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--init-db")}, cleanEnv()).code, 0);
         {
-            SqlCipherDb db(home.filePath(QStringLiteral("data/ledgora.mdb")), QString::fromLatin1(StoreConfig::DefaultPassword));
+            SqlCipherDb db(home.filePath(QStringLiteral("data/ledgora.mdb")), shopKey(home.path()));
             db.exec(QStringLiteral("UPDATE schema_version SET version = version + 1"));
         }
         const ProgramRun r = runTessella({QStringLiteral("--home"), home.path(), QStringLiteral("--upgrade-db")}, cleanEnv());

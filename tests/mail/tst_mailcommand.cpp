@@ -21,6 +21,10 @@ class TestMailCommand : public QObject {
         env.remove(QStringLiteral("TESSELLA_DB_BACKEND"));
         env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as under cron
         env.insert(QStringLiteral("TESSELLA_MAIL_PASSWORD_FILE"), passwordFile.isEmpty() ? m_passwordFile : passwordFile);
+        if (passwordFile == QLatin1String("-")) { // none: a timer's run with a locked or absent keyring
+            env.remove(QStringLiteral("TESSELLA_MAIL_PASSWORD_FILE"));
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/tessella-bus"));
+        }
         return runTessella(QStringList{QStringLiteral("--home"), m_home.path()} + args, env);
     }
 
@@ -79,6 +83,20 @@ private slots:
         r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")});
         QCOMPARE(r.code, 2);
         QCOMPARE(server.messages().size(), 2);
+    }
+
+    // Without a password file and no keyring to ask, the run names the setting that helps.
+    void withoutAPasswordTheRunNamesThePasswordFileSetting()
+    {
+        SmtpTestServer server(QStringLiteral("starttls"));
+        QVERIFY(server.ready());
+        useServer(server);
+        const ProgramRun r = run({QStringLiteral("--send-daily-mail"), QStringLiteral("--date"), QStringLiteral("2009-01-15")},
+                                 QStringLiteral("-"));
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QLatin1String("TESSELLA_MAIL_PASSWORD_FILE")) && r.err.contains(QLatin1String("enable-linger")),
+                 qPrintable(r.err));
+        QCOMPARE(server.messages().size(), 0);
     }
 
     // A password file inside the program folder would travel with it: refused
