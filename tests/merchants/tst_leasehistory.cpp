@@ -284,7 +284,10 @@ private slots:
         Db& db = store.db();
         sales(db);
         const QStringList before = pastFigures(db);
-        QVERIFY(before.filter(QStringLiteral("statement 3 grid 1001")).size() == 4);
+        QCOMPARE(before.filter(QStringLiteral("statement 3 grid 1001")).size(), 4);
+        QCOMPARE(before.filter(QRegularExpression(QStringLiteral("^mail \\S+ 3 1001 "))).size(), 4);
+        QCOMPARE(before.filter(QRegularExpression(QStringLiteral("^assistant 07 王导购 [1-9]"))).size(), 2);
+        QCOMPARE(before.filter(QStringLiteral("listing 2602")).size(), 7);
         QCOMPARE(int(LeaseRules::endLease(db, 1001, LeaseRules::unsettledAmount(db, 1001))), int(LeaseRules::Result::Done));
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM list WHERE merchandise_id BETWEEN 1001000 AND 1001999")), 0);
         QCOMPARE(rows(db, QStringLiteral("SELECT order_id, merchandise_id, client_id, client_name, goods_name, guider_id FROM list_history"
