@@ -1,7 +1,7 @@
 #include "assistants/guiderrules.h"
-#include "data/salelines.h"
 #include "data/identifiers.h"
 #include "data/money.h"
+#include "data/salelines.h"
 #include <map>
 
 namespace GuiderRules {

@@ -179,7 +179,7 @@ QString TForm_DM::mailLinesSql(const Db& db)
                "WHERE list.list_id BETWEEN ? AND ? AND owner.client_id IS NOT NULL "
                "UNION ALL "
                "SELECT h.client_id, %2, h.goods_name, CAST(h.amount AS numeric(19,4)), h.list_id, h.order_id "
-               "FROM list_history h WHERE h.list_id BETWEEN ? AND ? AND h.client_id IS NOT NULL "
+               "FROM list_history h WHERE h.list_id BETWEEN ? AND ? AND +h.client_id IS NOT NULL "
                "ORDER BY 1, 2, 3, 5, 6")
         .arg(db.truncInt(QStringLiteral("list.merchandise_id / 1000")), db.truncInt(QStringLiteral("h.merchandise_id / 1000")));
 }

@@ -223,9 +223,10 @@ QList<DayNet> recentDays(Db& db, const QDate& day) { return daysOf(byDay(db, day
 
 QList<MerchantNet> topMerchants(Db& db, const QDate& day, int count)
 {
-    // A kept line names the merchant its goods had when the lease ended.
+    // A kept line names the merchant its goods had when the lease ended. The
+    // "+" leaves the kept lines to be found by their ticket range.
     const Key merchant{QStringLiteral("ss.client_id"), QStringLiteral("JOIN ss ON ss.merchandise_id = l.merchandise_id"),
-                       QStringLiteral("l.client_id"), QStringLiteral(" AND l.client_id IS NOT NULL")};
+                       QStringLiteral("l.client_id"), QStringLiteral(" AND +l.client_id IS NOT NULL")};
     return ranked(db, sums(db, merchant, monthStart(day), monthEnd(day)), count);
 }
 
