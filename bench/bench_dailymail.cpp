@@ -16,6 +16,7 @@
 #include "barestepping.h"
 #include "benchmeasure.h"
 #include "cashier/salerules.h"
+#include "data/salelines.h"
 #include "data/identifiers.h"
 #include "data/schema.h"
 #include "data/tform_dm.h"
@@ -140,7 +141,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
         });
         keepFastest(bareMs, [&] {
             BareStepping b, c;
-            db.forEachRow(TForm_DM::mailLinesSql(db), range, b);
+            db.forEachRow(TForm_DM::mailLinesSql(db), SaleLines::twice(range), b);
             db.forEachRow(kMerchants, {}, c);
             bareLines = b.rows;
         });

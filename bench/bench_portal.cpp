@@ -58,9 +58,10 @@ qint64 bareStatements(Db& db, const Period& p)
         const ResultSet hire = db.query(QStringLiteral("SELECT grid_id, in_date, out_date, rent, payed FROM hire"
                                                        " WHERE client_id = ? ORDER BY grid_id"),
                                         {m});
+        db.forEachRow(Statement::keptGridsSql(), {m, tickets.first, tickets.last}, s);
         for (int i = 0; i < hire.rowCount(); ++i) {
             const Ids::GoodsRange range = Ids::goodsOfGrid(hire.integer(i, 0));
-            db.forEachRow(Statement::linesSql(), {tickets.first, tickets.last, range.first, range.last}, s);
+            db.forEachRow(Statement::linesSql(), Statement::linesParams(m, hire.integer(i, 0), true, tickets), s);
             db.forEachRow(Statement::countersSql(), {range.first, range.last}, s);
         }
     }

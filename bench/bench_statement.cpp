@@ -51,11 +51,12 @@ qint64 bareStatements(Db& db, const Period& p)
         const ResultSet hire = db.query(QStringLiteral("SELECT grid_id, in_date, out_date, rent, payed FROM hire"
                                                        " WHERE client_id = ? ORDER BY grid_id"),
                                         {m});
+        db.forEachRow(Statement::keptGridsSql(), {m, tickets.first, tickets.last}, s);
         for (int i = 0; i < hire.rowCount(); ++i) {
             const qint64 grid = hire.integer(i, 0);
             const Ids::GoodsRange range = Ids::goodsOfGrid(grid);
             const QVariantList goods = {range.first, range.last};
-            db.forEachRow(Statement::linesSql(), {tickets.first, tickets.last, goods[0], goods[1]}, s);
+            db.forEachRow(Statement::linesSql(), Statement::linesParams(m, grid, true, tickets), s);
             db.forEachRow(Statement::countersSql(), goods, s);
         }
     }

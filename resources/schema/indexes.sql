@@ -26,11 +26,19 @@ CREATE INDEX IF NOT EXISTS list_merchandise_idx ON list (merchandise_id);
 
 CREATE INDEX IF NOT EXISTS list_guider_idx ON list (guider_id);
 
+CREATE UNIQUE INDEX IF NOT EXISTS list_history_line_key ON list_history (list_id, order_id);
+
+CREATE INDEX IF NOT EXISTS list_history_client_idx ON list_history (client_id, list_id);
+
+CREATE INDEX IF NOT EXISTS list_history_guider_idx ON list_history (guider_id);
+
 CREATE UNIQUE INDEX IF NOT EXISTS guider_id_key ON guider (id);
 
 CREATE INDEX IF NOT EXISTS tempsaleinfo_merchant_day_idx ON tempsaleinfo ("商家编号", "日期");
 
 CREATE INDEX IF NOT EXISTS write_once_made_idx ON write_once (made);
+
+CREATE INDEX IF NOT EXISTS write_once_result_idx ON write_once (result);
 
 CREATE UNIQUE INDEX IF NOT EXISTS payment_method_key ON payment (list_id, method);
 

@@ -16,6 +16,10 @@ CREATE TABLE merchandise (id integer NOT NULL, "name" varchar(30), "type" varcha
 
 CREATE TABLE list (list_id bigint NOT NULL, order_id integer NOT NULL, merchandise_id integer, amount double precision, discount double precision, "date" timestamp, "operator" varchar(20), guider_id varchar(10), price double precision);
 
+-- The sale lines of goods that left with an ended lease (or were left behind
+-- by a move), with the merchant and names of that time.
+CREATE TABLE list_history (list_id bigint NOT NULL, order_id integer NOT NULL, merchandise_id integer, amount double precision, discount double precision, "date" timestamp, "operator" varchar(20), guider_id varchar(10), price double precision, client_id integer, client_name varchar(20), goods_name varchar(30));
+
 CREATE TABLE log ("用户名" varchar(20), "登录时间" timestamp, "退出时间" timestamp, "地址" varchar(46));
 
 CREATE TABLE tempsale (order_id integer, id integer, "name" varchar(30), "unit" varchar(10), price numeric(19,4), amount double precision, discount double precision, xj numeric(19,4));

@@ -16,6 +16,12 @@ CREATE TABLE merchandise (id INTEGER NOT NULL, "name" TEXT, "type" TEXT, "unit" 
 
 CREATE TABLE list (list_id INTEGER NOT NULL, order_id INTEGER NOT NULL, merchandise_id INTEGER, amount REAL, discount REAL, "date" TIMESTAMP, "operator" TEXT, guider_id TEXT, price REAL);
 
+-- The sale lines of goods that left with an ended lease (or were left behind
+-- by a move), kept as the day's figures, statements and assistants' sums saw
+-- them: with the merchant, his name and the goods' name of that time, since
+-- the goods' numbers are free for the grid's next lease.
+CREATE TABLE list_history (list_id INTEGER NOT NULL, order_id INTEGER NOT NULL, merchandise_id INTEGER, amount REAL, discount REAL, "date" TIMESTAMP, "operator" TEXT, guider_id TEXT, price REAL, client_id INTEGER, client_name TEXT, goods_name TEXT);
+
 CREATE TABLE log ("用户名" TEXT, "登录时间" TIMESTAMP, "退出时间" TIMESTAMP, "地址" TEXT);
 
 CREATE TABLE tempsale (order_id INTEGER, id INTEGER, "name" TEXT, "unit" TEXT, price REAL, amount REAL, discount REAL, xj REAL);

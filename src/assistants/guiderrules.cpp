@@ -1,6 +1,7 @@
 #include "assistants/guiderrules.h"
 #include "data/identifiers.h"
 #include "data/money.h"
+#include "data/salelines.h"
 #include <map>
 
 namespace GuiderRules {
@@ -33,8 +34,10 @@ AddResult add(Db& db, const Guider& g)
     Transaction t(db);
     if (numberExists(db, id))
         return AddResult::NumberTaken;
-    if (!db.query(QStringLiteral("SELECT list_id FROM list WHERE guider_id = ? LIMIT 1"), {id}).isEmpty())
-        return AddResult::NumberOnSales;
+    // Kept lines of ended leases count: their sums are still his.
+    for (const QString& table : {SaleLines::kLive, SaleLines::kHistory})
+        if (!db.query(QStringLiteral("SELECT list_id FROM %1 WHERE guider_id = ? LIMIT 1").arg(table), {id}).isEmpty())
+            return AddResult::NumberOnSales;
     try {
         db.exec(QStringLiteral("INSERT INTO guider (id, \"name\", tel, mobile, email, memotxt) VALUES (?, ?, ?, ?, ?, ?)"),
                 {id, g.name.trimmed(), g.tel, g.mobile.trimmed(), g.email.trimmed(), g.memo});
@@ -83,13 +86,16 @@ std::vector<Performance> performance(Db& db, const std::optional<Period>& period
 {
     // The sums first, stepping through the lines: one pass, nothing kept per line.
     std::map<QString, std::optional<qint64>> cents; // nothing while no line has a price
-    QString lines = QStringLiteral("SELECT guider_id, price, amount, discount FROM list WHERE guider_id IS NOT NULL");
+    // The lines of goods still in the shop and those kept from ended leases.
+    QString part = QStringLiteral("SELECT guider_id, price, amount, discount FROM %1 WHERE guider_id IS NOT NULL");
     QVariantList params;
     if (period) {
         const Ids::TicketRange tickets = Ids::ticketRange(period->from, period->to);
-        lines += QStringLiteral(" AND list_id BETWEEN ? AND ?");
+        part += QStringLiteral(" AND list_id BETWEEN ? AND ?");
         params << tickets.first << tickets.last;
     }
+    const QString lines = SaleLines::overBoth(part);
+    params = SaleLines::twice(params);
     const ResultSet l = db.query(lines, params);
     for (int i = 0; i < l.rowCount(); ++i) {
         std::optional<qint64>& sum = cents[l.text(i, QStringLiteral("guider_id"))];

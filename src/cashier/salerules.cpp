@@ -2,6 +2,7 @@
 #include "cashier/shiftrules.h"
 #include "data/tillsettings.h"
 #include "data/identifiers.h"
+#include "data/salelines.h"
 #include "data/writeonce.h"
 #include <cmath>
 
@@ -9,14 +10,14 @@ namespace SaleRules {
 
 std::optional<qint64> nextTicketNumber(Db& db, const QDate& day)
 {
-    // The day's range of the key on (list_id, order_id): no scan of list.
+    // The day's range of each key that names tickets: no scan. A ticket whose
+    // lines left with an ended lease keeps its number in the history and in
+    // its payments, so the number is never given again.
     const qint64 first = Ids::firstTicketOf(day);
     const qint64 last = Ids::lastTicketOf(day);
-    const ResultSet rs = db.query(QStringLiteral("SELECT max(list_id) FROM list WHERE list_id >= ? AND list_id <= ?"),
-                                  {first - 1, last});
-    if (rs.isNull(0, rs.columns().value(0)))
+    const qint64 largest = SaleLines::highestTicket(db, first - 1, last);
+    if (largest == 0)
         return first;
-    const qint64 largest = rs.integer(0, 0);
     if (largest >= last)
         return std::nullopt;
     return largest + 1;

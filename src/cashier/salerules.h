@@ -11,7 +11,8 @@
 namespace SaleRules {
 
 // The number of the next ticket of `day`: the day's yymmdd and the serial
-// after the largest stored ticket of that day (yymmdd0001 for the first);
+// after the largest ticket of that day the store names anywhere (a sale line,
+// kept or live, a payment, a recorded write; yymmdd0001 for the first);
 // nullopt when the day's 9,999 numbers are used. Tickets of other days,
 // a later one left by a clock set back included, do not count.
 std::optional<qint64> nextTicketNumber(Db& db, const QDate& day);

@@ -4,7 +4,8 @@
 namespace Schema {
 // The structure version this program writes; a store stamped with a higher
 // one was written by a newer program and is refused.
-inline constexpr int Version = 2; // 2: payments by method and shifts
+// 2: payments by method and shifts; 3: the sale lines of ended leases kept.
+inline constexpr int Version = 3;
 // The names of the tables of the store.
 const QStringList& tableNames();
 // The CREATE TABLE statement of one table for the engine of db.

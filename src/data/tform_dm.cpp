@@ -1,5 +1,6 @@
 #include "data/tform_dm.h"
 #include "data/identifiers.h"
+#include "data/salelines.h"
 #include "data/schema.h"
 #include "data/storeconfig.h"
 
@@ -127,8 +128,9 @@ void TForm_DM::createEngineDatasets(const Db& db)
                         "(SELECT min(ss.client_id) FROM ss WHERE ss.merchandise_id = list.merchandise_id) AS \"商家编号\", "
                         "(SELECT min(client.\"name\") FROM client WHERE client.id = "
                         "(SELECT min(ss.client_id) FROM ss WHERE ss.merchandise_id = list.merchandise_id)) AS \"商家姓名\"\n"
-                        "FROM list\nORDER BY list_id ASC")
-             .arg(db.truncInt(QStringLiteral("list.list_id / 10000")), db.truncInt(QStringLiteral("list.merchandise_id / 1000")))},
+                        "FROM list\nUNION ALL %3\nORDER BY 1 ASC")
+             .arg(db.truncInt(QStringLiteral("list.list_id / 10000")), db.truncInt(QStringLiteral("list.merchandise_id / 1000")),
+                  SaleLines::keptListing(db))},
         {"ADOQuery_balance",
          QStringLiteral("SELECT hire.grid_id AS \"铺位编号\", sum(merchandise.sale) AS \"销售量\", "
                         "sum(merchandise.\"sum\") AS \"销售额\", sum(merchandise.allsum) AS \"已结帐款\", "
@@ -144,8 +146,9 @@ void TForm_DM::createEngineDatasets(const Db& db)
         {"ADOQuery_guider",
          QStringLiteral("SELECT A.id AS \"编号\", A.\"name\" AS \"姓名\", A.tel AS \"电话\", A.mobile AS \"手机\", "
                         "A.email AS email, sum(B.amount * B.discount * B.price) AS \"总业绩\" "
-                        "FROM guider AS A LEFT JOIN list AS B ON A.id = B.guider_id "
-                        "GROUP BY A.id, A.\"name\", A.tel, A.mobile, A.email ORDER BY A.id")},
+                        "FROM guider AS A LEFT JOIN (%1) AS B ON A.id = B.guider_id "
+                        "GROUP BY A.id, A.\"name\", A.tel, A.mobile, A.email ORDER BY A.id")
+             .arg(SaleLines::overBoth(QStringLiteral("SELECT guider_id, amount, discount, price FROM %1")))},
     };
     for (const auto& [name, sql] : queries) {
         Dataset& d = dataset(QString::fromLatin1(name));
@@ -165,14 +168,18 @@ QString TForm_DM::mailLinesSql(const Db& db)
     // the sales listing. The quantity is cast to the type of 数量 in
     // tempsaleinfo, which the mail used to read (on the server: four
     // decimals), so the mails read as they did.
+    // A line kept from an ended lease names its merchant and goods itself.
     return QStringLiteral(
                "SELECT owner.client_id AS \"商家编号\", %1 AS \"铺位编号\", goods.\"name\" AS \"商品名称\", "
-               "CAST(list.amount AS numeric(19,4)) AS \"数量\" FROM list "
+               "CAST(list.amount AS numeric(19,4)) AS \"数量\", list.list_id, list.order_id FROM list "
                "JOIN (SELECT merchandise_id, min(client_id) AS client_id FROM ss GROUP BY merchandise_id) AS owner "
                "ON owner.merchandise_id = +list.merchandise_id "
                "LEFT JOIN (SELECT id, min(\"name\") AS \"name\" FROM merchandise GROUP BY id) AS goods "
                "ON goods.id = list.merchandise_id "
                "WHERE list.list_id BETWEEN ? AND ? AND owner.client_id IS NOT NULL "
-               "ORDER BY 1, 2, 3, list.list_id, list.order_id")
-        .arg(db.truncInt(QStringLiteral("list.merchandise_id / 1000")));
+               "UNION ALL "
+               "SELECT h.client_id, %2, h.goods_name, CAST(h.amount AS numeric(19,4)), h.list_id, h.order_id "
+               "FROM list_history h WHERE h.list_id BETWEEN ? AND ? AND +h.client_id IS NOT NULL "
+               "ORDER BY 1, 2, 3, 5, 6")
+        .arg(db.truncInt(QStringLiteral("list.merchandise_id / 1000")), db.truncInt(QStringLiteral("h.merchandise_id / 1000")));
 }

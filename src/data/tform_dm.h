@@ -32,9 +32,10 @@ public:
 
     Dataset& dataset(const QString& name);
 
-    // The daily mail's lines of a ticket range (two values: the first and the
-    // last ticket): 商家编号, 铺位编号, 商品名称, 数量 by merchant, grid, goods
-    // name, then ticket; lines of goods without a merchant are left out.
+    // The daily mail's lines of a ticket range, live and kept (four values:
+    // the first and the last ticket, twice): 商家编号, 铺位编号, 商品名称, 数量
+    // by merchant, grid, goods name, then ticket; lines of goods without a
+    // merchant are left out.
     static QString mailLinesSql(const Db& db);
 
     // The title-click sort toggle: true when the next click sorts descending.

@@ -18,7 +18,7 @@ QList<int> GridRules::areaGridNumbers(int area, int count)
 void GridRules::wipeBusinessTables(Db& db)
 {
     // Sales lines and goods first, the grids they hang on last.
-    static const char* tables[] = {"list", "gm", "ss", "hire", "merchandise", "client", "grid"};
+    static const char* tables[] = {"list", "list_history", "gm", "ss", "hire", "merchandise", "client", "grid"};
     Transaction t(db);
     for (const char* table : tables)
         db.exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));

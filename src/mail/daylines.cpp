@@ -1,6 +1,7 @@
 #include "mail/daylines.h"
 #include "data/db.h"
 #include "data/identifiers.h"
+#include "data/salelines.h"
 #include "data/tform_dm.h"
 #include <map>
 
@@ -11,7 +12,7 @@ std::vector<MerchantDay> loadDay(Db& db, const QDate& day)
     // merchant added between the two reads has no lines yet; one removed
     // loses his mail, as if the run had started a moment later.
     const Ids::TicketRange tickets = Ids::ticketRange(day, day);
-    const ResultSet lines = db.query(TForm_DM::mailLinesSql(db), {tickets.first, tickets.last});
+    const ResultSet lines = db.query(TForm_DM::mailLinesSql(db), SaleLines::twice({tickets.first, tickets.last}));
     const ResultSet clients = db.query(QStringLiteral("SELECT id, \"name\", email FROM client ORDER BY id"));
 
     std::map<qint64, std::vector<SaleLine>> byMerchant;

@@ -1,5 +1,6 @@
 #include "data/identifiers.h"
 #include "data/gridstate.h"
+#include "data/salelines.h"
 #include "merchants/hirerules.h"
 #include "merchants/leaserules.h"
 
@@ -81,7 +82,9 @@ Result moveLease(Db& db, const Move& m)
                                      {first, last});
     for (int e = 0; e < goods.rowCount(); ++e)
         moveItem(db, goods.integer(e, 0), Ids::merchandiseNumber(m.to, e + 1), m.to);
-    // What is left of the old range had no goods row: it leaves with them.
+    // What is left of the old range had no goods row: it leaves with them,
+    // its sale lines into the history.
+    SaleLines::keepLinesOf(db, first, last);
     for (const GoodsLink& g : kAll)
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 BETWEEN ? AND ?").arg(QLatin1String(g.table), QLatin1String(g.column)),
                 {first, last});

@@ -68,14 +68,16 @@ Money unsettledAmount(Db& db, qint64 grid);
 Result settle(Db& db, qint64 grid);
 
 // Ends the lease: deletes the lease, the goods of the grid's number range with
-// their gm, ss and list rows, empties tempsale and makes the grid vacant.
+// their gm and ss rows, moves their sale lines to the history
+// (SaleLines::keepLinesOf), empties tempsale and makes the grid vacant.
 // `unsettled` is the amount the user was shown; ChangedMeanwhile when the
 // stored amount differs.
 Result endLease(Db& db, qint64 grid, Money unsettled);
 
 // Moves the lease of `from` and every item of goods in its number range to
 // the vacant grid `to`: items get to*1000 + 1, 2, ... in ascending old number,
-// their gm, ss and list rows follow them, the rent grows by `rent`.
+// their gm, ss and list rows follow them, the rent grows by `rent`. Sale lines
+// left in the old range without goods go to the history.
 struct Move {
     qint64 from = 0;
     qint64 to = 0;

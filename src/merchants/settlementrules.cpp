@@ -1,5 +1,6 @@
 #include "data/identifiers.h"
 #include "data/gridstate.h"
+#include "data/salelines.h"
 #include "merchants/hirerules.h"
 #include "merchants/leaserules.h"
 
@@ -15,13 +16,13 @@ Result checkPaidLease(Db& db, qint64 grid)
     return lease->paid ? Result::Done : Result::Unpaid;
 }
 
-// The tables that hold goods numbers, with the column that holds them.
+// The tables that hold goods numbers, with the column that holds them. The
+// sale lines are not among them: they move to the history first.
 struct GoodsTable {
     const char* table;
     const char* column;
 };
-constexpr GoodsTable kGoodsTables[] = {
-    {"ss", "merchandise_id"}, {"gm", "merchandise_id"}, {"list", "merchandise_id"}, {"merchandise", "id"}};
+constexpr GoodsTable kGoodsTables[] = {{"ss", "merchandise_id"}, {"gm", "merchandise_id"}, {"merchandise", "id"}};
 } // namespace
 
 Money unsettledAmount(Db& db, qint64 grid)
@@ -62,6 +63,9 @@ Result endLease(Db& db, qint64 grid, Money unsettled)
     db.lockRows(QStringLiteral("SELECT id FROM merchandise WHERE id BETWEEN ? AND ?"), {first, last});
     if (unsettledAmount(db, grid) != unsettled)
         return Result::ChangedMeanwhile;
+    // The past stays as it was (the day's totals, statements, assistants'
+    // sums) while the goods numbers become free for the next lease.
+    SaleLines::keepLinesOf(db, first, last);
     for (const GoodsTable& g : kGoodsTables)
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 BETWEEN ? AND ?")
                     .arg(QLatin1String(g.table), QLatin1String(g.column)),

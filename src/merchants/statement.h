@@ -1,5 +1,6 @@
 #pragma once
 #include "data/db.h"
+#include "data/identifiers.h"
 #include "data/money.h"
 #include <QDate>
 #include <QDateTime>
@@ -7,7 +8,8 @@
 #include <vector>
 
 // A merchant's statement for a period: the sale lines of the goods of every
-// grid he holds, their totals, what settlement has paid out and what is still
+// grid he holds, and of the grids he left (their lines kept when the lease
+// ended, SaleLines), their totals, what settlement has paid out and what is still
 // open, and his leases. Read only; no window.
 namespace Statement {
 
@@ -45,7 +47,7 @@ struct Sheet {
     QString email;
     QDate from;
     QDate to;
-    std::vector<GridPart> grids; // every grid he holds, by number
+    std::vector<GridPart> grids; // every grid he holds, and those he left with lines in the period, by number
     double quantity = 0;
     Money amount;
     Money settled;   // allsum of his goods: paid out by settlements so far
@@ -65,11 +67,14 @@ std::optional<qint64> findMerchant(Db& db, const QString& numberOrName);
 // not valid. Throws DbError.
 std::optional<Sheet> load(Db& db, qint64 merchant, const QDate& from, const QDate& to);
 
-// The statements load() runs per grid (benchmarks measure against them):
-// the sale lines (ticket range, goods range) and the allsum and sum totals
-// (goods range).
+// The statements load() runs (benchmarks measure against them): the sale
+// lines of a grid (linesParams), the grids he left with lines kept in a
+// ticket range (merchant, first, last) and the allsum and sum totals of a
+// grid he holds (goods range).
 const QString& linesSql();
+const QString& keptGridsSql();
 const QString& countersSql();
+QVariantList linesParams(qint64 merchant, qint64 grid, bool held, const Ids::TicketRange& tickets);
 
 // The period as the statement prints it: "2026-01-01 至 2026-01-31".
 QString periodText(const QDate& from, const QDate& to);

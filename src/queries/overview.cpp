@@ -2,6 +2,7 @@
 #include "data/tillsettings.h"
 #include "data/gridstate.h"
 #include "data/identifiers.h"
+#include "data/salelines.h"
 #include "data/money.h"
 #include "goods/stockrules.h"
 #include "merchants/hirerules.h"
@@ -31,12 +32,20 @@ struct Sums {
 // Each sub-select computes its values once a line (the product, then its
 // rounding), and the groups are keyed by two numbers: the key and, for a
 // line near a half, its number.
-QString groupedStatement(const Db& db, const QString& key, const QString& join)
+// Where a figure's key comes from: in the live lines, with what they join,
+// and in the kept lines of ended leases, with what keeps a line out.
+struct Key {
+    QString live, join, kept, keptCondition;
+};
+
+QString groupedStatement(const Db& db, const Key& key)
 {
-    const QString lines = QStringLiteral("SELECT %1 AS k, list.list_id * 10000 + list.order_id AS line, "
-                                         "list.price * list.amount * list.discount * 100 AS x "
-                                         "FROM list %2 WHERE list.list_id BETWEEN ? AND ?%3")
-                              .arg(key, join, db.computedOnce());
+    // Each table of lines is read through its own key on list_id.
+    const QString part = QStringLiteral("SELECT %1 AS k, l.list_id * 10000 + l.order_id AS line, "
+                                        "l.price * l.amount * l.discount * 100 AS x "
+                                        "FROM %2 AS l %3 WHERE l.list_id BETWEEN ? AND ?%4");
+    const QString lines = part.arg(key.live, SaleLines::kLive, key.join, QString()) + QStringLiteral(" UNION ALL ")
+        + part.arg(key.kept, SaleLines::kHistory, QString(), key.keptCondition) + db.computedOnce();
     const QString rounded = QStringLiteral("SELECT k, CASE WHEN abs(x - round(x)) >= 0.4999 OR abs(x) >= 1000000000000.0 "
                                            "THEN line ELSE 0 END AS lone, round(x) AS r FROM (%1) AS l%2")
                                 .arg(lines, db.computedOnce());
@@ -58,14 +67,16 @@ QHash<qint64, LineValues> lineValues(Db& db, const QSet<qint64>& lines)
         tickets.insert(line / 10000);
     const QList<qint64> all = tickets.values();
     QHash<qint64, LineValues> out;
-    constexpr int kChunk = 500; // well within the embedded engine's limit of bound values
+    constexpr int kChunk = 400; // bound twice, well within the embedded engine's limit of 999 values
     for (int from = 0; from < all.size(); from += kChunk) {
         QVariantList ids;
         for (int i = from; i < qMin(int(all.size()), from + kChunk); ++i)
             ids << all[i];
         const QString marks = QStringLiteral("?, ").repeated(ids.size()).chopped(2);
         const ResultSet r = db.query(
-            QStringLiteral("SELECT list_id, order_id, price, amount, discount FROM list WHERE list_id IN (%1)").arg(marks), ids);
+            SaleLines::overBoth(
+                QStringLiteral("SELECT list_id, order_id, price, amount, discount FROM %1 WHERE list_id IN (%2)").arg(QStringLiteral("%1"), marks)),
+            SaleLines::twice(ids));
         for (int i = 0; i < r.rowCount(); ++i) {
             const qint64 line = r.integer(i, 0) * 10000 + r.integer(i, 1);
             if (lines.contains(line))
@@ -77,10 +88,10 @@ QHash<qint64, LineValues> lineValues(Db& db, const QSet<qint64>& lines)
 
 // The sold and returned amounts of the lines of `from` to `to` by a key:
 // the ticket's day or the goods' merchant.
-QHash<qint64, Sums> sums(Db& db, const QString& key, const QString& join, const QDate& from, const QDate& to)
+QHash<qint64, Sums> sums(Db& db, const Key& key, const QDate& from, const QDate& to)
 {
     const Ids::TicketRange tickets = Ids::ticketRange(from, to);
-    const ResultSet r = db.query(groupedStatement(db, key, join), {tickets.first, tickets.last});
+    const ResultSet r = db.query(groupedStatement(db, key), SaleLines::twice({tickets.first, tickets.last}));
     QHash<qint64, Sums> out;
     QSet<qint64> lone;
     for (int i = 0; i < r.rowCount(); ++i) {
@@ -114,7 +125,8 @@ QHash<qint64, Sums> sums(Db& db, const QString& key, const QString& join, const 
 
 QHash<qint64, Sums> byDay(Db& db, const QDate& from, const QDate& to)
 {
-    return sums(db, QStringLiteral("list.list_id / 10000"), {}, from, to);
+    const QString day = QStringLiteral("l.list_id / 10000");
+    return sums(db, {day, {}, day, {}}, from, to);
 }
 
 QList<DayNet> daysOf(const QHash<qint64, Sums>& sums, const QDate& day)
@@ -155,9 +167,10 @@ QList<MethodNet> methodsOf(Db& db, const QDate& day, Money net)
 
 DayFigures figuresOf(Db& db, const QHash<qint64, Sums>& sums, const QDate& day)
 {
-    const ResultSet r = db.query(QStringLiteral("SELECT count(DISTINCT list_id), count(*) FROM list "
-                                                "WHERE list_id BETWEEN ? AND ?"),
-                                 {Ids::firstTicketOf(day), Ids::lastTicketOf(day)});
+    const ResultSet r = db.query(
+        QStringLiteral("SELECT count(DISTINCT list_id), count(*) FROM (%1) AS l")
+            .arg(SaleLines::overBoth(QStringLiteral("SELECT list_id FROM %1 WHERE list_id BETWEEN ? AND ?"))),
+        SaleLines::twice({Ids::firstTicketOf(day), Ids::lastTicketOf(day)}));
     DayFigures f;
     f.tickets = r.integer(0, 0);
     f.lines = r.integer(0, 1);
@@ -210,11 +223,11 @@ QList<DayNet> recentDays(Db& db, const QDate& day) { return daysOf(byDay(db, day
 
 QList<MerchantNet> topMerchants(Db& db, const QDate& day, int count)
 {
-    return ranked(db,
-                  sums(db, QStringLiteral("ss.client_id"),
-                       QStringLiteral("JOIN ss ON ss.merchandise_id = list.merchandise_id"), monthStart(day),
-                       monthEnd(day)),
-                  count);
+    // A kept line names the merchant its goods had when the lease ended. The
+    // "+" leaves the kept lines to be found by their ticket range.
+    const Key merchant{QStringLiteral("ss.client_id"), QStringLiteral("JOIN ss ON ss.merchandise_id = l.merchandise_id"),
+                       QStringLiteral("l.client_id"), QStringLiteral(" AND +l.client_id IS NOT NULL")};
+    return ranked(db, sums(db, merchant, monthStart(day), monthEnd(day)), count);
 }
 
 Counts counts(Db& db, const QDate& today)

@@ -5,7 +5,8 @@
 #include <QList>
 #include <QString>
 
-// The figures of the shop overview, from the stored sale lines, each line
+// The figures of the shop overview, from the stored sale lines (those kept
+// from ended leases included, SaleLines), each line
 // valued at its own stored price and rounded to the cent as the sale window
 // rounds it. A sale line belongs to the day of its ticket number, so every
 // statement reads a range of ticket numbers (Ids::ticketRange) through the

@@ -1,11 +1,16 @@
 #include "queries/salequery.h"
+#include "data/salelines.h"
+#include <algorithm>
 #include <cmath>
 
 namespace SaleQuery {
 
 qint64 lastTicket(Db& db)
 {
-    return db.query(QStringLiteral("SELECT max(list_id) FROM list")).scalar().toLongLong();
+    // A lease ended after the last sale may have taken the last ticket's lines along.
+    const ResultSet r = db.query(QStringLiteral("SELECT (SELECT max(list_id) FROM list), (SELECT max(list_id) FROM list_history)"));
+    return std::max(r.kind(0, 0) == ResultSet::Kind::Null ? 0 : r.integer(0, 0),
+                    r.kind(0, 1) == ResultSet::Kind::Null ? 0 : r.integer(0, 1));
 }
 
 QString lines(const Db& db)
@@ -21,8 +26,9 @@ QString lines(const Db& db)
                "(SELECT min(ss.client_id) FROM ss WHERE ss.merchandise_id = list.merchandise_id) AS \"商家编号\", "
                "(SELECT min(c.\"name\") FROM client c WHERE c.id = "
                "(SELECT min(ss.client_id) FROM ss WHERE ss.merchandise_id = list.merchandise_id)) AS \"商家姓名\" "
-               "FROM list")
-        .arg(db.truncInt(QStringLiteral("list.list_id / 10000")), db.truncInt(QStringLiteral("list.merchandise_id / 1000")));
+               "FROM list UNION ALL %3")
+        .arg(db.truncInt(QStringLiteral("list.list_id / 10000")), db.truncInt(QStringLiteral("list.merchandise_id / 1000")),
+             SaleLines::keptListing(db));
 }
 
 QString base(const Db& db) { return QStringLiteral("SELECT * FROM (%1) AS saleinfo").arg(lines(db)); }

@@ -4,7 +4,8 @@
 
 // The sales query's listing: every sale line flattened with its goods, grid
 // and merchant, read straight from `list` as the engine steps through it, so
-// the first rows show at once and no copy of the lines is made. The lines
+// the first rows show at once and no copy of the lines is made; the lines
+// kept from ended leases follow, with the merchant and names they had then. The lines
 // of one opening are those up to the last ticket stored when the window
 // opened: sales posted later appear at the next opening.
 namespace SaleQuery {

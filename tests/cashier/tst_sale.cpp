@@ -227,6 +227,32 @@ private slots:
         }
     }
 
+    // A ticket whose lines left the shop with an ended lease still holds its
+    // number through its kept lines and its payments: the window shows and
+    // stores the next one.
+    void numbersHeldOutsideTheLinesAreSkipped()
+    {
+        TestStore store;
+        Db& db = store.db();
+        fill(db);
+        db.exec(QStringLiteral("INSERT INTO list (list_id, order_id, merchandise_id, amount) VALUES (2403150001, 1, 1001002, 0)"));
+        db.exec(QStringLiteral("INSERT INTO list_history (list_id, order_id, merchandise_id, amount) VALUES (2403150002, 1, 2001001, 1)"));
+        db.exec(QStringLiteral("INSERT INTO payment (list_id, method, amount_cents, change_cents, shift_id) VALUES"
+                               " (2403150002, '现金', 100, 0, 1), (2403150003, '现金', 100, 0, 1)"));
+        FakeDialogs fake;
+        Window w;
+        w.form.setClock([] { return at(2024, 3, 15); });
+        w.form.show();
+        QCOMPARE(w.number->text(), QStringLiteral("2403150004"));
+        w.toGrid();
+        w.scan(QStringLiteral("1001002"));
+        w.setReceived(QStringLiteral("10"));
+        fake.expect(K::Info, kSold);
+        w.pay->click();
+        VERIFY_DIALOGS(fake);
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM payment WHERE list_id = 2403150004")).scalar().toLongLong(), 1);
+    }
+
     // A barcode scanner types the number and Enter, exactly like the keyboard.
     void scannedAndTypedLines()
     {

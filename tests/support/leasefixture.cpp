@@ -44,6 +44,7 @@ QStringList everything(Db& db)
         + rows(db, QStringLiteral("SELECT grid_id, merchandise_id FROM gm ORDER BY merchandise_id"))
         + rows(db, QStringLiteral("SELECT client_id, merchandise_id FROM ss ORDER BY merchandise_id"))
         + rows(db, QStringLiteral("SELECT list_id, order_id, merchandise_id FROM list ORDER BY list_id, order_id"))
+        + rows(db, QStringLiteral("SELECT list_id, order_id, merchandise_id FROM list_history ORDER BY list_id, order_id"))
         + rows(db, QStringLiteral("SELECT * FROM hire ORDER BY grid_id"))
         + rows(db, QStringLiteral("SELECT id, state FROM grid ORDER BY id"))
         + rows(db, QStringLiteral("SELECT * FROM tempsale"));
