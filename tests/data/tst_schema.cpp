@@ -14,7 +14,7 @@ private slots:
         auto db = store.current();
         for (const QString& t : Schema::tableNames())
             QVERIFY2(db->hasTable(t), qPrintable(t));
-        QCOMPARE(Schema::tableNames().size(), 19);
+        QCOMPARE(Schema::tableNames().size(), 20);
         const ResultSet users = db->query(QStringLiteral("SELECT * FROM users"));
         QCOMPARE(users.rowCount(), 1);
         QCOMPARE(users.text(0, QStringLiteral("username")), QStringLiteral("admin"));

@@ -79,7 +79,7 @@ private slots:
                                      keyLines(shopKey(home.path()))
                                          + QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table';\n"
                                                           "SELECT password FROM users WHERE username='admin';\n"));
-        QVERIFY2(keyed.out.contains(QStringLiteral("20\n")), qPrintable(keyed.out + keyed.err)); // with schema_version
+        QVERIFY2(keyed.out.contains(QStringLiteral("21\n")), qPrintable(keyed.out + keyed.err)); // with schema_version
         QVERIFY(keyed.out.contains(passwordDigest(QStringLiteral("密码"))));
 
         // it refuses to overwrite the store
