@@ -1,4 +1,5 @@
 #include "cashier/tform_sale.h"
+#include "cashier/moneybox.h"
 #include "cashier/salelookups.h"
 #include "cashier/ticketgrid.h"
 #include "data/tillsettings.h"
@@ -11,6 +12,7 @@
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -65,6 +67,7 @@ std::optional<Money> received(const QString& text)
 // The first function key of the methods: F5 is the first method (cash), the
 // next ones follow, 组合 last; F1 to F4 stay free for help and the grid (F2).
 constexpr int kFirstMethodKey = Qt::Key_F5, kLastMethodKey = Qt::Key_F12;
+constexpr Qt::Key kNewTicketKey = Qt::Key_F3;
 
 QLineEdit* labelled(QHBoxLayout* row, QWidget* parent, const char* name, const QString& label)
 {
@@ -149,7 +152,8 @@ void TForm_sale::buildControls()
     buttons->addStretch();
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("打印清单"));
     buttons->addWidget(BitBtn3);
-    BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("新   单"));
+    BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("新   单(F3)"));
+    BitBtn1->setShortcut(QKeySequence(kNewTicketKey));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("退   出"));
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
@@ -166,8 +170,11 @@ void TForm_sale::buildControls()
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     KeyFilter::enterOnly(Edit3)->onEnter([this] { guiderEntered(); });
-    new KeyFilter(Edit2, QStringLiteral("-.0123456789"), QStringLiteral("只能输入数字!"));
+    KeyFilter* receivedKeys = new KeyFilter(Edit2, QStringLiteral("-.0123456789"), QStringLiteral("只能输入数字!"));
+    receivedKeys->onEnter([this] { receivedEntered(); });
+    MoneyBox::keepToCents(Edit2, QStringLiteral("收款"));
     Edit2->installEventFilter(this);
+    Edit3->installEventFilter(this);
     connect(Edit2, &QLineEdit::textChanged, this, &TForm_sale::updateChange);
     connect(StringGrid1, &TicketGrid::cellEdited, this, [this](int line, int column) {
         Dialogs::guarded([&] {
@@ -177,7 +184,10 @@ void TForm_sale::buildControls()
     connect(StringGrid1, &TicketGrid::enterPressed, this, &TForm_sale::enterPressed);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm_sale::deleteClick);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm_sale::payClick);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { reset(false); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        if (mayDropTicket())
+            reset(false);
+    });
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_sale::reject);
     connect(m_automatic, &QRadioButton::clicked, this, &TForm_sale::receiptModeClicked);
     connect(m_manual, &QRadioButton::clicked, this, &TForm_sale::receiptModeClicked);
@@ -223,14 +233,11 @@ void TForm_sale::reset(bool closing)
     Edit5->clear();
     Label5->clear();
     Edit3->clear();
-    m_paymentInDoubt.clear();
+    m_inDoubt.reset();
+    lockPayment(false);
+    BitBtn5->setEnabled(true);
     m_methodPicked = false;
     selectMethod(TillSettings::Cash);
-    StringGrid1->setLocked(false);
-    BitBtn4->setEnabled(true);
-    BitBtn5->setEnabled(true);
-    RadioGroup2->setEnabled(true);
-    GroupBoxSplit->setEnabled(true);
     showTicketNumber(closing);
     StringGrid1->clearLines();
     StringGrid1->setCurrentCell(0, Col::Id);
@@ -478,6 +485,13 @@ void TForm_sale::takeAsGoods(const QString& number)
 {
     Edit3->clear();
     Label5->setText(kNoGuider);
+    addScanned(number);
+}
+
+// A scanned number read elsewhere than in the grid: on the ticket's empty
+// last line, looked up as Enter there looks it up.
+void TForm_sale::addScanned(const QString& number)
+{
     TicketGrid* g = StringGrid1;
     if (!g->text(g->lastLine(), Col::Id).trimmed().isEmpty())
         g->appendLine();
@@ -533,14 +547,20 @@ void TForm_sale::buildMethods()
         QLineEdit* box = labelled(splitRow, GroupBoxSplit, "", m_methods[i]);
         box->setObjectName(QStringLiteral("EditPay%1").arg(i + 1));
         box->setMaximumWidth(90);
-        new KeyFilter(box, QStringLiteral(".0123456789"), QStringLiteral("只能输入数字!"));
+        KeyFilter* keys = new KeyFilter(box, QStringLiteral(".0123456789"), QStringLiteral("只能输入数字!"));
+        MoneyBox::keepToCents(box, m_methods[i]);
         connect(box, &QLineEdit::textChanged, this, &TForm_sale::showMethodFields);
+        // Enter goes on to the next amount, after the last to 确定付款.
+        keys->onEnter([this, i] {
+            if (!takeScan(m_shares[i]))
+                (i + 1 < m_shares.size() ? static_cast<QWidget*>(m_shares[i + 1]) : BitBtn5)->setFocus();
+        });
         m_shares << box;
     }
-    for (int i = 0; i + 1 < m_shares.size(); ++i)
-        KeyFilter::enterOnly(m_shares[i])->enterMovesTo(m_shares[i + 1]);
-    if (!m_shares.isEmpty())
-        KeyFilter::enterOnly(m_shares.last())->enterMovesTo(BitBtn5);
+    m_stillDue = new QLabel(GroupBoxSplit);
+    m_stillDue->setObjectName(QStringLiteral("LabelStillDue"));
+    m_stillDue->setMinimumWidth(110);
+    splitRow->addWidget(m_stillDue);
     m_method.clear();
     selectMethod(TillSettings::Cash);
 }
@@ -557,16 +577,18 @@ void TForm_sale::keyPressEvent(QKeyEvent* event)
     ShopWindow::keyPressEvent(event);
 }
 
-// The cashier's choice holds for the ticket; 组合 goes to its first amount.
+// The cashier's choice holds for the ticket. 组合 goes to its first amount,
+// any other method to 收款, where Enter pays: cash once the money is typed,
+// the others at once (they take the due).
 void TForm_sale::pickMethod(int index)
 {
     m_methodPicked = true;
     const QString chosen = m_methodButtons[index]->accessibleName();
     selectMethod(chosen);
     if (chosen == TillSettings::Split && !m_shares.isEmpty())
-        m_shares.first()->setFocus();
-    else if (chosen == TillSettings::Cash)
-        Edit2->setFocus();
+        m_shares.first()->setFocus(Qt::ShortcutFocusReason);
+    else
+        Edit2->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TForm_sale::selectMethod(const QString& chosen)
@@ -640,6 +662,14 @@ void TForm_sale::showMethodFields()
     Edit2->setText(any ? sum.shortestText() : QString());
     const auto due = money(dueText);
     Edit5->setText(any && due && sum >= *due && others <= *due ? (sum - *due).shortestText() : QString());
+    showStillDue(sum);
+}
+
+// 组合's "还需": the due less the amounts typed so far, none below nothing.
+void TForm_sale::showStillDue(Money sum)
+{
+    const auto due = money(Edit7->text());
+    m_stillDue->setText(due ? QStringLiteral("还需 %1元").arg(std::max(*due - sum, Money()).text()) : QString());
 }
 
 // The payments of a ticket of `due` as the window holds them; nullopt after
@@ -673,20 +703,22 @@ std::optional<Payment::Parts> TForm_sale::paymentsFor(Money due)
 
 // ---------------------------------------------------------------- payment
 
+// 找零 follows 收款 as it is typed; while 收款 is no amount yet ("-", "20.")
+// or there is nothing due, it is empty rather than left from before.
 void TForm_sale::updateChange()
 {
     if (m_method != TillSettings::Cash)
         return showMethodFields();
     const QString text = Edit2->text().trimmed();
-    if (text.isEmpty() || Edit7->text().trimmed().isEmpty() || text == QLatin1String("-"))
-        return;
     const auto paid = received(text), due = money(Edit7->text());
-    if (paid && due)
-        Edit5->setText(SaleRules::change(*paid, *due).shortestText());
+    const bool amount = !text.isEmpty() && text != QLatin1String("-");
+    Edit5->setText(amount && paid && due ? SaleRules::change(*paid, *due).shortestText() : QString());
 }
 
 bool TForm_sale::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && keyInto(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == Edit2 && event->type() == QEvent::FocusOut) {
         // A message box or a menu in front is not leaving the box.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -694,6 +726,34 @@ bool TForm_sale::eventFilter(QObject* watched, QEvent* event)
             receivedLeft();
     }
     return ShopWindow::eventFilter(watched, event);
+}
+
+// Keys the boxes pass on elsewhere; true when the key was taken.
+bool TForm_sale::keyInto(QObject* watched, QKeyEvent* key)
+{
+    const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint()
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!printable)
+        return false;
+    const bool paid = !BitBtn5->isEnabled();
+    // After a paid ticket the cursor waits in 导购员编号: what is typed or
+    // scanned there starts the next ticket.
+    if (watched == Edit3 && paid) {
+        reset(false);
+        return false;
+    }
+    // 收款 fixed by the method (the due, or 组合's sum): a digit is a scan
+    // beginning, and it goes on in the ticket's empty line.
+    const QChar c = key->text().at(0);
+    if (watched == Edit2 && Edit2->isReadOnly() && !paid && StringGrid1->isEnabled() && c >= u'0' && c <= u'9') {
+        cursorToGrid(StringGrid1->lastLine(), Col::Id);
+        if (QWidget* to = focusWidget(); to && to != Edit2) {
+            QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QApplication::sendEvent(to, &again);
+        }
+        return true;
+    }
+    return false;
 }
 
 // 收款 cannot be left holding less than the total due.
@@ -706,9 +766,45 @@ void TForm_sale::receivedLeft()
         refuseReceived();
 }
 
+// Enter in 收款 pays, unless it ends a scan that was typed into it.
+void TForm_sale::receivedEntered()
+{
+    if (!Edit2->isReadOnly() && takeScan(Edit2))
+        return;
+    payClick();
+}
+
+// A goods number scanned into a money box goes to the ticket; the box is
+// emptied, its amount now being for another total. True when `box` held a
+// scan, known goods or not.
+bool TForm_sale::takeScan(QLineEdit* box)
+{
+    const QList<qint64> numbers = MoneyBox::scannedNumbers(box->text());
+    if (numbers.isEmpty())
+        return false;
+    box->clear();
+    try {
+        for (const qint64 n : numbers) {
+            if (SaleLookups::goodsById(db(), n)) {
+                addScanned(QString::number(n));
+                return true;
+            }
+        }
+    } catch (const DbError& e) {
+        Dialogs::get().engineError(e.text());
+        return true;
+    }
+    say(kNoSuchNumber);
+    box->setFocus();
+    return true;
+}
+
+// What is wrong with 收款: no amount to the cent, or too little.
 void TForm_sale::refuseReceived()
 {
-    say(kTooLittle);
+    QString problem;
+    const bool amount = Payment::readAmount(Edit2->text(), QStringLiteral("收款"), &problem, true).has_value();
+    say(amount ? kTooLittle : problem);
     Edit2->clear();
     Edit5->clear();
     Edit2->setFocus();
@@ -716,19 +812,34 @@ void TForm_sale::refuseReceived()
 
 void TForm_sale::payClick()
 {
-    StringGrid1->endEditing();
-    if (!ticketEntered() || !dropEmptyLines())
+    if (!BitBtn5->isEnabled()) // paid already
         return;
+    if (m_inDoubt) {
+        post(*m_inDoubt);
+        return;
+    }
+    StringGrid1->endEditing();
+    TicketGrid* g = StringGrid1;
+    const bool emptyLast = g->rowCount() > 1 && g->text(g->lastLine(), Col::Id).trimmed().isEmpty();
+    if (payTicket())
+        return;
+    // Not paid: the ticket keeps its empty line for the next scan.
+    if (emptyLast && g->isEnabled() && !g->text(g->lastLine(), Col::Id).trimmed().isEmpty())
+        g->appendLine();
+}
+
+// The ticket as the window holds it, checked and posted; true once stored.
+bool TForm_sale::payTicket()
+{
+    if (!ticketEntered() || !dropEmptyLines())
+        return false;
     const auto lines = readLines();
     if (!lines || !receivedEnough(*lines))
-        return;
-    Money due;
-    for (const SaleRules::Line& l : *lines)
-        due = due + l.subtotal;
-    const auto payments = paymentsFor(due);
+        return false;
+    const auto payments = paymentsFor(SaleRules::Ticket{*lines}.due());
     if (!payments || !returnsConfirmed(*lines))
-        return;
-    post(*lines, *payments);
+        return false;
+    return post({*lines, Edit3->text().trimmed(), Session::current().userName, WriteOnce::newIdentity(), *payments, {}});
 }
 
 bool TForm_sale::ticketEntered()
@@ -808,41 +919,77 @@ bool TForm_sale::returnsConfirmed(const QList<SaleRules::Line>& lines)
 
 // The ticket is stored whole or not at all; after a refusal or an engine
 // error it stays on screen as it was, and paying again posts it once.
-void TForm_sale::post(const QList<SaleRules::Line>& lines, const Payment::Parts& payments)
+bool TForm_sale::post(const SaleRules::Ticket& ticket)
 {
-    const QString identity = m_paymentInDoubt.isEmpty() ? WriteOnce::newIdentity() : m_paymentInDoubt;
-    const SaleRules::Ticket ticket{lines, Edit3->text().trimmed(), Session::current().userName, identity, payments, {}};
     SaleRules::Posted posted;
     try {
         posted = SaleRules::post(db(), ticket, now());
     } catch (const DbError& e) {
         if (WriteOnce::outcomeUnknown(e))
-            return paymentInDoubt(identity, e);
-        return Dialogs::get().engineError(e.text());
+            paymentInDoubt(ticket, e);
+        else
+            Dialogs::get().engineError(e.text());
+        return false;
     }
-    m_paymentInDoubt.clear();
-    if (posted.outcome != SaleRules::Posted::Outcome::Stored)
-        return refused(posted);
+    if (posted.outcome != SaleRules::Posted::Outcome::Stored) {
+        m_inDoubt.reset();
+        lockPayment(false);
+        refused(posted);
+        return false;
+    }
+    const Payment::Parts payments = storedPayments(ticket, posted);
+    m_inDoubt.reset();
     // Another terminal may have taken the number shown meanwhile.
     Edit1->setText(Ids::ticketText(posted.number));
-    StringGrid1->setLocked(true);
-    BitBtn4->setEnabled(false);
+    lockPayment(true);
+    Edit3->setReadOnly(false);
     BitBtn5->setEnabled(false);
-    RadioGroup2->setEnabled(false);
-    GroupBoxSplit->setEnabled(false);
-    m_paid = Receipt::Ticket{posted.number, lines, money(Edit2->text()).value_or(Money()), ticket.operatorName, payments};
+    m_paid = Receipt::Ticket{posted.number, ticket.lines, Payment::handedOver(payments), ticket.operatorName, payments};
+    // The next customer's first scan starts the next ticket there.
+    Edit3->setFocus();
     say(QStringLiteral("销售成功！"));
     emit ticketPosted(posted.number);
+    return true;
 }
 
-// The ticket may be stored or not. Its lines stay as they were sent, so that
-// paying again either finds it stored or stores exactly this ticket once.
-void TForm_sale::paymentInDoubt(const QString& identity, const DbError& e)
+// The payments the receipt prints. Found stored by an earlier attempt, the
+// ticket is printed with the payment rows the store holds, not with what the
+// window shows now.
+Payment::Parts TForm_sale::storedPayments(const SaleRules::Ticket& ticket, const SaleRules::Posted& posted)
 {
-    m_paymentInDoubt = identity;
-    StringGrid1->setLocked(true);
-    BitBtn4->setEnabled(false);
+    if (!posted.earlier)
+        return ticket.payments;
+    try {
+        const Payment::Parts stored = Payment::stored(db(), posted.number);
+        if (!stored.isEmpty())
+            return stored;
+    } catch (const DbError&) {
+        // The identity found it: what was stored is what this window sent.
+    }
+    return ticket.payments;
+}
+
+// The ticket may be stored or not. Everything it was made from stays as it
+// was sent, so that paying again either finds it stored or stores exactly
+// this ticket once.
+void TForm_sale::paymentInDoubt(const SaleRules::Ticket& ticket, const DbError& e)
+{
+    m_inDoubt = ticket;
+    lockPayment(true);
+    BitBtn5->setFocus();
     Dialogs::get().engineError(e.text() + WriteOnce::inDoubtNote());
+}
+
+// Locked: the lines, the assistant, the method, 组合's amounts and 收款
+// cannot change; a paid ticket and one whose payment is in doubt.
+void TForm_sale::lockPayment(bool locked)
+{
+    StringGrid1->setLocked(locked);
+    Edit3->setReadOnly(locked);
+    BitBtn4->setEnabled(!locked);
+    RadioGroup2->setEnabled(!locked);
+    GroupBoxSplit->setEnabled(!locked);
+    Edit2->setReadOnly(locked || m_method != TillSettings::Cash);
 }
 
 void TForm_sale::refused(const SaleRules::Posted& posted)

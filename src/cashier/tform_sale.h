@@ -59,6 +59,9 @@ private:
     void recomputeTotal();
     void guiderEntered();
     void takeAsGoods(const QString& number);
+    void addScanned(const QString& number);
+    bool takeScan(QLineEdit* box);
+    bool keyInto(QObject* watched, QKeyEvent* key);
     void deleteClick();
 
     // Payment methods
@@ -73,15 +76,20 @@ private:
     // Payment
     void updateChange();
     void receivedLeft();
+    void receivedEntered();
+    void showStillDue(Money sum);
     void refuseReceived();
     void payClick();
+    bool payTicket();
     bool ticketEntered();
     bool dropEmptyLines();
     std::optional<QList<SaleRules::Line>> readLines();
     bool receivedEnough(const QList<SaleRules::Line>& lines);
     bool returnsConfirmed(const QList<SaleRules::Line>& lines);
-    void post(const QList<SaleRules::Line>& lines, const Payment::Parts& payments);
-    void paymentInDoubt(const QString& identity, const DbError& e);
+    bool post(const SaleRules::Ticket& ticket);
+    void paymentInDoubt(const SaleRules::Ticket& ticket, const DbError& e);
+    void lockPayment(bool locked);
+    Payment::Parts storedPayments(const SaleRules::Ticket& ticket, const SaleRules::Posted& posted);
     void refused(const SaleRules::Posted& posted);
     void cursorToGrid(int line, int column);
 
@@ -111,6 +119,7 @@ private:
     QGroupBox* GroupBoxSplit; // 组合支付: an amount per method
     QList<QRadioButton*> m_methodButtons;
     QList<QLineEdit*> m_shares;
+    QLabel* m_stillDue = nullptr; // 组合: what the amounts typed do not cover yet
     QStringList m_methods; // as offered, cash first
     QString m_method;      // chosen: a method or 组合
     bool m_methodPicked = false; // by the cashier, for this ticket
@@ -119,8 +128,8 @@ private:
     // The ticket this window paid last: the receipt prints it, whatever the
     // screen or the shared tempsale table holds since.
     std::optional<Receipt::Ticket> m_paid;
-    // The identity of a payment whose outcome is not known (the connection
-    // went during it): paying again sends the same one, so the ticket is
-    // stored once. Empty when no payment is in doubt.
-    QString m_paymentInDoubt;
+    // The ticket sent whose outcome is not known (the connection went during
+    // its payment): paying again sends exactly it, identity and all, so it is
+    // stored once. Everything it was made from stays locked meanwhile.
+    std::optional<SaleRules::Ticket> m_inDoubt;
 };

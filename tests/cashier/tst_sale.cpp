@@ -1006,8 +1006,9 @@ private slots:
         QTest::newRow("two decimals") << QStringLiteral("20.05") << QStringLiteral("12.55");
         QTest::newRow("point, no decimals") << QStringLiteral("20.") << QStringLiteral("12.5");
     }
-    // 收款 is the money as counted: more than two decimals is refused, on
-    // leaving the box and at payment, never rounded.
+    // 收款 is the money as counted: more than two decimals is refused, never
+    // rounded. A typed third decimal is refused as it is typed (tst_salekeys);
+    // text put in past the keys is refused on leaving the box and at payment.
     void receivedToTheCent()
     {
         QFETCH(QString, received);
@@ -1021,16 +1022,17 @@ private slots:
         w.toGrid();
         w.scan(QStringLiteral("1001002"));
         const bool refused = change.isEmpty();
-        w.setReceived(received);
+        const QString decimals = QStringLiteral("收款最多两位小数(到分)!");
+        W::assistiveInput(w.received, received);
         if (refused)
-            fake.expect(K::Info, kTooLittle);
+            fake.expect(K::Info, decimals);
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(w.received, &leave);
         VERIFY_DIALOGS(fake);
         QCOMPARE(w.received->text(), refused ? QString() : received);
 
-        w.setReceived(received);
-        fake.expect(K::Info, refused ? kTooLittle : kSold);
+        W::assistiveInput(w.received, received);
+        fake.expect(K::Info, refused ? decimals : kSold);
         w.pay->click();
         VERIFY_DIALOGS(fake);
         QCOMPARE(count(db, QStringLiteral("list")), refused ? 0 : 1);
