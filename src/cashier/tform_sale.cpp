@@ -65,7 +65,7 @@ std::optional<Money> received(const QString& text)
 }
 
 // The first function key of the methods: F5 is the first method (cash), the
-// next ones follow, 组合 last; F1 to F4 stay free for help and the grid (F2).
+// next ones follow, 组合 last; F3 is 新单, F1, F2 (the grid's) and F4 stay free.
 constexpr int kFirstMethodKey = Qt::Key_F5, kLastMethodKey = Qt::Key_F12;
 constexpr Qt::Key kNewTicketKey = Qt::Key_F3;
 
@@ -153,7 +153,6 @@ void TForm_sale::buildControls()
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("打印清单"));
     buttons->addWidget(BitBtn3);
     BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("新   单(F3)"));
-    BitBtn1->setShortcut(QKeySequence(kNewTicketKey));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("退   出"));
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
@@ -238,13 +237,14 @@ void TForm_sale::reset(bool closing)
     BitBtn5->setEnabled(true);
     m_methodPicked = false;
     selectMethod(TillSettings::Cash);
-    showTicketNumber(closing);
-    StringGrid1->clearLines();
-    StringGrid1->setCurrentCell(0, Col::Id);
+    // The focus first: the grid shows its cell selected only when it has it.
     if (closing)
         StringGrid1->setFocus();
     else
         Edit3->setFocus();
+    showTicketNumber(closing);
+    StringGrid1->clearLines();
+    StringGrid1->setCurrentCell(0, Col::Id);
 }
 
 // The number shown is a proposal: posting takes the next free one. A day
@@ -567,6 +567,8 @@ void TForm_sale::buildMethods()
 
 void TForm_sale::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == kNewTicketKey && event->modifiers() == Qt::NoModifier)
+        return BitBtn1->click();
     const int index = event->key() - kFirstMethodKey;
     if (event->modifiers() == Qt::NoModifier && index >= 0 && index < m_methodButtons.size()
         && event->key() <= kLastMethodKey) {

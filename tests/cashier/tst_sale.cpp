@@ -806,7 +806,8 @@ private slots:
         VERIFY_DIALOGS(fake);
         QCOMPARE(count(db, QStringLiteral("list")), 0);
         QVERIFY(w.grid->isEnabled() && w.pay->isEnabled());
-        QCOMPARE(w.column(Amount), (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
+        // The lines as they were, with the empty one the next scan goes to.
+        QCOMPARE(w.column(Amount), (QStringList{QStringLiteral("1"), QStringLiteral("4"), QString()}));
 
         db.exec(QStringLiteral("ALTER TABLE tempsale_away RENAME TO tempsale"));
         fake.expect(K::Info, kSold);
