@@ -749,9 +749,10 @@ bool TForm_sale::keyInto(QObject* watched, QKeyEvent* key)
     const QChar c = key->text().at(0);
     if (watched == Edit2 && Edit2->isReadOnly() && !paid && StringGrid1->isEnabled() && c >= u'0' && c <= u'9') {
         cursorToGrid(StringGrid1->lastLine(), Col::Id);
-        if (QWidget* to = focusWidget(); to && to != Edit2) {
+        if (QLineEdit* cell = StringGrid1->editor()) {
+            cell->setFocus();
             QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
-            QApplication::sendEvent(to, &again);
+            QApplication::sendEvent(cell, &again);
         }
         return true;
     }
@@ -817,7 +818,8 @@ void TForm_sale::payClick()
     if (!BitBtn5->isEnabled()) // paid already
         return;
     if (m_inDoubt) {
-        post(*m_inDoubt);
+        const SaleRules::Ticket sent = *m_inDoubt; // posting settles (resets) the doubt
+        post(sent);
         return;
     }
     StringGrid1->endEditing();

@@ -58,9 +58,17 @@ struct Till {
         keys(code);
         press(Qt::Key_Return);
     }
-    void start(const QStringList& codes)
+    // Shown and in front, so that the focus moves as on a desktop (a box
+    // being left is told so).
+    void show()
     {
         form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+    void start(const QStringList& codes)
+    {
+        show();
         press(Qt::Key_Return); // no assistant
         for (const QString& c : codes)
             scan(c);
@@ -251,7 +259,7 @@ private slots:
         fill(store.db());
         FakeDialogs fake;
         Till t;
-        t.form.show();
+        t.show();
         QCOMPARE(t.focus(), static_cast<QWidget*>(t.guider));
         QVERIFY(!t.gridSelected());
         t.press(Qt::Key_Return);
