@@ -218,9 +218,9 @@ private slots:
         QCOMPARE(receipts.jobs().size(), 1);
         // The receipt prints the payment the store holds.
         QCOMPARE(LeaseFixture::rows(*direct, QStringLiteral("SELECT method, amount_cents, change_cents FROM payment")),
-                 QStringList{QStringLiteral("现金|2000|1500")});
+                 QStringList{QStringLiteral("现金|2000|1000")});
         const QString receipt = PdfText::text(receipts.jobs().first().file);
-        QVERIFY2(receipt.contains(QStringLiteral("收款:20.00元")) && receipt.contains(QStringLiteral("找零:15.00元"))
+        QVERIFY2(receipt.contains(QStringLiteral("收款:20.00元")) && receipt.contains(QStringLiteral("找零:10.00元"))
                      && !receipt.contains(QStringLiteral("支付方式")),
                  qPrintable(receipt));
         const qint64 number = count(*direct, QStringLiteral("SELECT max(list_id) FROM list"));
