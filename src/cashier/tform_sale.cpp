@@ -111,6 +111,8 @@ void TForm_sale::buildControls()
 
     auto* due = new QHBoxLayout;
     BitBtn4 = Form::button(this, "BitBtn4", QStringLiteral("删除当前选中的记录"));
+    // Clicked, it leaves the focus (and so the line shown selected) in the grid.
+    BitBtn4->setFocusPolicy(Qt::TabFocus);
     due->addWidget(BitBtn4);
     due->addStretch();
     Edit7 = labelled(due, this, "Edit7", QStringLiteral("应收"));

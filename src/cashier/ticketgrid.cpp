@@ -211,7 +211,11 @@ TicketGrid::TicketGrid(QWidget* parent) : QTableWidget(0, ColumnCount, parent)
     setItemDelegate(new TicketCellDelegate(this));
     setLocked(false);
     clearLines();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { showSelection(hasFocusIn(now)); });
+    // A message box in front (another window) leaves the cell shown as it was.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == window())
+            showSelection(hasFocusIn(now));
+    });
 }
 
 bool TicketGrid::hasFocusIn(const QWidget* w) const { return w && (w == this || isAncestorOf(w)); }

@@ -262,6 +262,7 @@ private slots:
         t.show();
         QCOMPARE(t.focus(), static_cast<QWidget*>(t.guider));
         QVERIFY(!t.gridSelected());
+        W::screenshot(&t.form, QStringLiteral("sale-fresh-ticket"));
         t.press(Qt::Key_Return);
         t.scan(QStringLiteral("1001002"));
         QVERIFY(t.cursorAt(1, Id));
@@ -322,6 +323,7 @@ private slots:
         QCOMPARE(t.share(2)->text(), QStringLiteral("20.35"));
         QCOMPARE(t.received->text(), QStringLiteral("20.35"));
         QCOMPARE(still->text(), QStringLiteral("还需 15.00元"));
+        W::screenshot(&t.form, QStringLiteral("sale-split-still-due"));
         t.share(1)->setFocus();
         t.keys(QStringLiteral("20"));
         QCOMPARE(still->text(), QStringLiteral("还需 0.00元"));
