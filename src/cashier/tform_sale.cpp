@@ -1,5 +1,6 @@
 #include "cashier/tform_sale.h"
 #include "cashier/moneybox.h"
+#include "cashier/paymentpanel.h"
 #include "cashier/salelookups.h"
 #include "cashier/ticketgrid.h"
 #include "data/tillsettings.h"
@@ -64,9 +65,7 @@ std::optional<Money> received(const QString& text)
     return money(t);
 }
 
-// The first function key of the methods: F5 is the first method (cash), the
-// next ones follow, 组合 last; F3 is 新单, F1, F2 (the grid's) and F4 stay free.
-constexpr int kFirstMethodKey = Qt::Key_F5, kLastMethodKey = Qt::Key_F12;
+// 新单's key: the methods' keys start at F5; F1, F2 (the grid's) and F4 stay free.
 constexpr Qt::Key kNewTicketKey = Qt::Key_F3;
 
 QLineEdit* labelled(QHBoxLayout* row, QWidget* parent, const char* name, const QString& label)
@@ -138,16 +137,11 @@ void TForm_sale::buildControls()
     }
     m_automatic->setChecked(true);
 
-    RadioGroup2 = new QGroupBox(QStringLiteral("支付方式"), this);
-    RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
-    RadioGroup2->setAccessibleName(RadioGroup2->title());
-    new QHBoxLayout(RadioGroup2);
-    GroupBoxSplit = new QGroupBox(QStringLiteral("组合支付"), this);
-    GroupBoxSplit->setObjectName(QStringLiteral("GroupBoxSplit"));
-    GroupBoxSplit->setAccessibleName(GroupBoxSplit->title());
-    new QHBoxLayout(GroupBoxSplit);
-    GroupBoxSplit->hide();
-    buildMethods();
+    m_payment = new PaymentPanel(this);
+    m_payment->setAfterAmounts(BitBtn5);
+    m_payment->setScanTaker([this](QLineEdit* box) { return takeScan(box); });
+    connect(m_payment, &PaymentPanel::methodPicked, this, &TForm_sale::methodPicked);
+    connect(m_payment, &PaymentPanel::changed, this, &TForm_sale::methodChanged);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(RadioGroup1);
@@ -164,8 +158,7 @@ void TForm_sale::buildControls()
     layout->addWidget(gridLabel);
     layout->addWidget(StringGrid1);
     layout->addLayout(due);
-    layout->addWidget(RadioGroup2);
-    layout->addWidget(GroupBoxSplit);
+    layout->addWidget(m_payment);
     layout->addLayout(pay);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -203,8 +196,7 @@ void TForm_sale::buildControls()
 
 void TForm_sale::formShow()
 {
-    if (TillSettings::methods() != m_methods)
-        buildMethods();
+    m_payment->offerSettings();
     reset(false);
     showReceiptMode();
 }
@@ -237,8 +229,7 @@ void TForm_sale::reset(bool closing)
     m_inDoubt.reset();
     lockPayment(false);
     BitBtn5->setEnabled(true);
-    m_methodPicked = false;
-    selectMethod(TillSettings::Cash);
+    m_payment->restart();
     // The focus first: the grid shows its cell selected only when it has it.
     if (closing)
         StringGrid1->setFocus();
@@ -520,95 +511,34 @@ void TForm_sale::cursorToGrid(int line, int column)
 
 // ---------------------------------------------------------------- payment methods
 
-// A button per method of the settings, then 组合, each with its function key;
-// 组合 has an amount box per method.
-void TForm_sale::buildMethods()
-{
-    m_methods = TillSettings::methods();
-    qDeleteAll(m_methodButtons);
-    qDeleteAll(m_shares);
-    m_methodButtons.clear();
-    m_shares.clear();
-    for (QLabel* l : GroupBoxSplit->findChildren<QLabel*>())
-        delete l;
-    const QStringList choices = m_methods + QStringList{TillSettings::Split};
-    for (int i = 0; i < choices.size(); ++i) {
-        const int key = kFirstMethodKey + i;
-        auto* b = new QRadioButton(RadioGroup2);
-        b->setObjectName(QStringLiteral("RadioMethod%1").arg(i + 1));
-        b->setText(key <= kLastMethodKey ? QStringLiteral("%1 (F%2)").arg(choices[i]).arg(key - Qt::Key_F1 + 1)
-                                         : choices[i]);
-        b->setAccessibleName(choices[i]);
-        b->setFocusPolicy(Qt::NoFocus); // the keys choose; the focus stays where the typing goes on
-        RadioGroup2->layout()->addWidget(b);
-        connect(b, &QRadioButton::clicked, this, [this, i] { pickMethod(i); });
-        m_methodButtons << b;
-    }
-    auto* splitRow = static_cast<QHBoxLayout*>(GroupBoxSplit->layout());
-    for (int i = 0; i < m_methods.size(); ++i) {
-        QLineEdit* box = labelled(splitRow, GroupBoxSplit, "", m_methods[i]);
-        box->setObjectName(QStringLiteral("EditPay%1").arg(i + 1));
-        box->setMaximumWidth(90);
-        KeyFilter* keys = new KeyFilter(box, QStringLiteral(".0123456789"), QStringLiteral("只能输入数字!"));
-        MoneyBox::keepToCents(box, m_methods[i]);
-        connect(box, &QLineEdit::textChanged, this, &TForm_sale::showMethodFields);
-        // Enter goes on to the next amount, after the last to 确定付款.
-        keys->onEnter([this, i] {
-            if (!takeScan(m_shares[i]))
-                (i + 1 < m_shares.size() ? static_cast<QWidget*>(m_shares[i + 1]) : BitBtn5)->setFocus();
-        });
-        m_shares << box;
-    }
-    m_stillDue = new QLabel(GroupBoxSplit);
-    m_stillDue->setObjectName(QStringLiteral("LabelStillDue"));
-    m_stillDue->setMinimumWidth(110);
-    splitRow->addWidget(m_stillDue);
-    m_method.clear();
-    selectMethod(TillSettings::Cash);
-}
-
 void TForm_sale::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == kNewTicketKey && event->modifiers() == Qt::NoModifier)
         return BitBtn1->click();
-    const int index = event->key() - kFirstMethodKey;
-    if (event->modifiers() == Qt::NoModifier && index >= 0 && index < m_methodButtons.size()
-        && event->key() <= kLastMethodKey) {
-        if (RadioGroup2->isEnabled())
-            pickMethod(index);
+    if (const int index = m_payment->methodOfKey(event); index >= 0) {
+        if (!m_payment->locked())
+            m_payment->pick(index);
         return;
     }
     ShopWindow::keyPressEvent(event);
 }
 
-// The cashier's choice holds for the ticket. 组合 goes to its first amount,
-// any other method to 收款, where Enter pays: cash once the money is typed,
-// the others at once (they take the due).
-void TForm_sale::pickMethod(int index)
+// 组合 has gone to its first amount; any other method goes to 收款, where
+// Enter pays: cash once the money is typed, the others at once (they take
+// the due).
+void TForm_sale::methodPicked(const QString& method)
 {
-    m_methodPicked = true;
-    const QString chosen = m_methodButtons[index]->accessibleName();
-    selectMethod(chosen);
-    if (chosen == TillSettings::Split && !m_shares.isEmpty())
-        m_shares.first()->setFocus(Qt::ShortcutFocusReason);
-    else
+    if (method != TillSettings::Split)
         Edit2->setFocus(Qt::ShortcutFocusReason);
 }
 
-void TForm_sale::selectMethod(const QString& chosen)
+void TForm_sale::methodChanged(bool changed)
 {
-    const bool changed = chosen != m_method;
-    m_method = chosen;
-    for (QRadioButton* b : m_methodButtons)
-        b->setChecked(b->accessibleName() == chosen);
-    GroupBoxSplit->setVisible(chosen == TillSettings::Split);
-    Edit2->setReadOnly(chosen != TillSettings::Cash);
+    Edit2->setReadOnly(m_payment->locked() || m_payment->method() != TillSettings::Cash);
     if (changed) {
         // What was typed for another way of paying does not carry over.
         Edit2->clear();
         Edit5->clear();
-        for (QLineEdit* box : m_shares)
-            box->clear();
     }
     showMethodFields();
 }
@@ -617,10 +547,10 @@ void TForm_sale::selectMethod(const QString& chosen)
 // back the way the returned goods were paid.
 void TForm_sale::methodFollowsDue(Money due)
 {
-    if (m_methodPicked || !RadioGroup2->isEnabled())
+    if (m_payment->picked() || m_payment->locked())
         return;
     if (due >= Money())
-        return selectMethod(TillSettings::Cash);
+        return m_payment->select(TillSettings::Cash);
     qint64 goods = 0;
     for (const SaleRules::LineText& l : StringGrid1->lines()) {
         if (l.amount.trimmed().startsWith(u'-')) {
@@ -635,74 +565,40 @@ void TForm_sale::methodFollowsDue(Money due)
         } catch (const DbError&) {
             // A refund in cash is never wrong; the cashier may pick another.
         }
-        m_refundDefault = {goods, m_methods.contains(way) ? way : TillSettings::Cash};
+        m_refundDefault = {goods, m_payment->methods().contains(way) ? way : TillSettings::Cash};
     }
-    selectMethod(m_refundDefault.second);
+    m_payment->select(m_refundDefault.second);
 }
 
 // 收款 and 找零 for a method other than cash: the due and no change; for
 // 组合, the amounts' sum and what cash gives back beyond the due.
 void TForm_sale::showMethodFields()
 {
-    if (m_method == TillSettings::Cash)
+    const QString method = m_payment->method();
+    if (method == TillSettings::Cash)
         return;
     const QString dueText = Edit7->text().trimmed();
-    if (m_method != TillSettings::Split) {
+    if (method != TillSettings::Split) {
         Edit2->setText(dueText);
         Edit5->setText(dueText.isEmpty() ? QString() : QStringLiteral("0"));
         return;
     }
-    Money sum, others;
-    bool any = false;
-    for (int i = 0; i < m_shares.size(); ++i) {
-        const auto m = received(m_shares[i]->text());
-        if (!m)
-            continue;
-        any = true;
-        sum = sum + *m;
-        if (m_methods[i] != TillSettings::Cash)
-            others = others + *m;
-    }
-    Edit2->setText(any ? sum.shortestText() : QString());
+    const auto typed = m_payment->typed();
     const auto due = money(dueText);
-    Edit5->setText(any && due && sum >= *due && others <= *due ? (sum - *due).shortestText() : QString());
-    showStillDue(sum);
-}
-
-// 组合's "还需": the due less the amounts typed so far, none below nothing.
-void TForm_sale::showStillDue(Money sum)
-{
-    const auto due = money(Edit7->text());
-    m_stillDue->setText(due ? QStringLiteral("还需 %1元").arg(std::max(*due - sum, Money()).text()) : QString());
+    Edit2->setText(typed ? typed->sum.shortestText() : QString());
+    Edit5->setText(typed && due && typed->sum >= *due && typed->others <= *due ? (typed->sum - *due).shortestText()
+                                                                             : QString());
+    m_payment->showStillDue(due);
 }
 
 // The payments of a ticket of `due` as the window holds them; nullopt after
 // the message when 组合's amounts are no payment of it.
 std::optional<Payment::Parts> TForm_sale::paymentsFor(Money due)
 {
-    if (m_method != TillSettings::Split)
-        return Payment::single(m_method, due, m_method == TillSettings::Cash ? received(Edit2->text()).value_or(due) : due);
-    QList<std::pair<QString, Money>> shares;
-    for (int i = 0; i < m_shares.size(); ++i) {
-        if (m_shares[i]->text().trimmed().isEmpty())
-            continue;
-        QString problem;
-        const auto amount = Payment::readAmount(m_shares[i]->text(), m_methods[i], &problem);
-        if (!amount) {
-            say(problem);
-            m_shares[i]->setFocus();
-            return std::nullopt;
-        }
-        shares.append({m_methods[i], *amount});
-    }
-    QString problem;
-    auto parts = Payment::split(shares, due, &problem);
-    if (!parts) {
-        say(problem);
-        if (!m_shares.isEmpty())
-            m_shares.first()->setFocus();
-    }
-    return parts;
+    const QString method = m_payment->method();
+    if (method == TillSettings::Split)
+        return m_payment->splitPayments(due);
+    return Payment::single(method, due, method == TillSettings::Cash ? received(Edit2->text()).value_or(due) : due);
 }
 
 // ---------------------------------------------------------------- payment
@@ -711,7 +607,7 @@ std::optional<Payment::Parts> TForm_sale::paymentsFor(Money due)
 // or there is nothing due, it is empty rather than left from before.
 void TForm_sale::updateChange()
 {
-    if (m_method != TillSettings::Cash)
+    if (m_payment->method() != TillSettings::Cash)
         return showMethodFields();
     const QString text = Edit2->text().trimmed();
     const auto paid = received(text), due = money(Edit7->text());
@@ -903,7 +799,7 @@ bool TForm_sale::receivedEnough(const QList<SaleRules::Line>& lines)
         due = due + l.subtotal;
     Edit7->setText(due.shortestText());
     // Other methods take the due exactly; 组合 checks its amounts itself.
-    if (m_method != TillSettings::Cash)
+    if (m_payment->method() != TillSettings::Cash)
         return true;
     const auto paid = received(Edit2->text());
     if (!paid || *paid < due) {
@@ -993,9 +889,8 @@ void TForm_sale::lockPayment(bool locked)
     StringGrid1->setLocked(locked);
     Edit3->setReadOnly(locked);
     BitBtn4->setEnabled(!locked);
-    RadioGroup2->setEnabled(!locked);
-    GroupBoxSplit->setEnabled(!locked);
-    Edit2->setReadOnly(locked || m_method != TillSettings::Cash);
+    m_payment->setLocked(locked);
+    Edit2->setReadOnly(locked || m_payment->method() != TillSettings::Cash);
 }
 
 void TForm_sale::refused(const SaleRules::Posted& posted)

@@ -10,6 +10,7 @@ class QLabel;
 class QRadioButton;
 class QLineEdit;
 class QPushButton;
+class PaymentPanel;
 class TicketGrid;
 namespace SaleLookups {
 struct Goods;
@@ -64,11 +65,9 @@ private:
     bool keyInto(QObject* watched, QKeyEvent* key);
     void deleteClick();
 
-    // Payment methods
-    void buildMethods();
-    void pickMethod(int index);
-    void selectMethod(const QString& method);
-    QString method() const { return m_method; }
+    // Payment methods (PaymentPanel)
+    void methodPicked(const QString& method);
+    void methodChanged(bool changed);
     void methodFollowsDue(Money due);
     void showMethodFields();
     std::optional<Payment::Parts> paymentsFor(Money due);
@@ -77,7 +76,6 @@ private:
     void updateChange();
     void receivedLeft();
     void receivedEntered();
-    void showStillDue(Money sum);
     void refuseReceived();
     void payClick();
     bool payTicket();
@@ -115,14 +113,7 @@ private:
     QRadioButton* m_automatic;
     QRadioButton* m_manual;
     QPushButton* BitBtn3;
-    QGroupBox* RadioGroup2;  // 支付方式: a button per method and 组合
-    QGroupBox* GroupBoxSplit; // 组合支付: an amount per method
-    QList<QRadioButton*> m_methodButtons;
-    QList<QLineEdit*> m_shares;
-    QLabel* m_stillDue = nullptr; // 组合: what the amounts typed do not cover yet
-    QStringList m_methods; // as offered, cash first
-    QString m_method;      // chosen: a method or 组合
-    bool m_methodPicked = false; // by the cashier, for this ticket
+    PaymentPanel* m_payment; // 支付方式 and 组合支付
     std::pair<qint64, QString> m_refundDefault{-1, {}}; // goods, the method its refund takes
     Clock m_clock;
     // The ticket this window paid last: the receipt prints it, whatever the
