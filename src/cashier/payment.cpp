@@ -1,6 +1,7 @@
 #include "cashier/payment.h"
 #include "data/tillsettings.h"
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace Payment {
 
@@ -93,6 +94,32 @@ QString problemOf(const Parts& parts, Money due)
     if (net != due)
         return QStringLiteral("payments net %1 against a due of %2").arg(net.text(), due.text());
     return {};
+}
+
+Money handedOver(const Parts& parts)
+{
+    Money sum;
+    for (const Part& p : parts) {
+        if (!(p.method == TillSettings::Cash && p.amount < Money()))
+            sum = sum + p.amount;
+    }
+    return sum;
+}
+
+Parts stored(Db& db, qint64 ticket)
+{
+    const ResultSet r = db.query(
+        QStringLiteral("SELECT method, amount_cents, change_cents FROM payment WHERE list_id = ? ORDER BY method"), {ticket});
+    Parts parts;
+    for (int i = 0; i < r.rowCount(); ++i)
+        parts << Part{r.text(i, QStringLiteral("method")), Money::fromCents(r.integer(i, 1)), Money::fromCents(r.integer(i, 2))};
+    const QStringList offered = TillSettings::methods();
+    const auto rank = [&](const Part& p) {
+        const qsizetype at = offered.indexOf(p.method);
+        return at < 0 ? offered.size() : at;
+    };
+    std::stable_sort(parts.begin(), parts.end(), [&](const Part& a, const Part& b) { return rank(a) < rank(b); });
+    return parts;
 }
 
 QString text(const Parts& parts)

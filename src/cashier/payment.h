@@ -39,6 +39,15 @@ std::optional<Parts> split(const QList<std::pair<QString, Money>>& shares, Money
 // the parts netting to the due. Otherwise the fault, for the log or a message.
 QString problemOf(const Parts& parts, Money due);
 
+// What the customer handed over, as the receipt prints it beside the change:
+// every part's amount, except cash paid out on a refund, which is change.
+Money handedOver(const Parts& parts);
+
+// The payment rows stored with a ticket, in the order the till offers the
+// methods (cash first): what the receipt of a ticket prints when the window
+// cannot be sure that what it shows is what was stored.
+Parts stored(Db& db, qint64 ticket);
+
 // "现金 10.00元  微信 15.35元", as the receipt prints the methods.
 QString text(const Parts& parts);
 

@@ -1,4 +1,6 @@
 #include "cashier/tform_sale.h"
+#include "cashier/moneybox.h"
+#include "cashier/paymentpanel.h"
 #include "cashier/salelookups.h"
 #include "cashier/ticketgrid.h"
 #include "data/tillsettings.h"
@@ -11,6 +13,7 @@
 #include "ui/dialogs.h"
 #include "ui/formcontrols.h"
 #include "ui/keyfilter.h"
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -62,9 +65,8 @@ std::optional<Money> received(const QString& text)
     return money(t);
 }
 
-// The first function key of the methods: F5 is the first method (cash), the
-// next ones follow, 组合 last; F1 to F4 stay free for help and the grid (F2).
-constexpr int kFirstMethodKey = Qt::Key_F5, kLastMethodKey = Qt::Key_F12;
+// 新单's key: the methods' keys start at F5; F1, F2 (the grid's) and F4 stay free.
+constexpr Qt::Key kNewTicketKey = Qt::Key_F3;
 
 QLineEdit* labelled(QHBoxLayout* row, QWidget* parent, const char* name, const QString& label)
 {
@@ -108,6 +110,8 @@ void TForm_sale::buildControls()
 
     auto* due = new QHBoxLayout;
     BitBtn4 = Form::button(this, "BitBtn4", QStringLiteral("删除当前选中的记录"));
+    // Clicked, it leaves the focus (and so the line shown selected) in the grid.
+    BitBtn4->setFocusPolicy(Qt::TabFocus);
     due->addWidget(BitBtn4);
     due->addStretch();
     Edit7 = labelled(due, this, "Edit7", QStringLiteral("应收"));
@@ -133,23 +137,18 @@ void TForm_sale::buildControls()
     }
     m_automatic->setChecked(true);
 
-    RadioGroup2 = new QGroupBox(QStringLiteral("支付方式"), this);
-    RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
-    RadioGroup2->setAccessibleName(RadioGroup2->title());
-    new QHBoxLayout(RadioGroup2);
-    GroupBoxSplit = new QGroupBox(QStringLiteral("组合支付"), this);
-    GroupBoxSplit->setObjectName(QStringLiteral("GroupBoxSplit"));
-    GroupBoxSplit->setAccessibleName(GroupBoxSplit->title());
-    new QHBoxLayout(GroupBoxSplit);
-    GroupBoxSplit->hide();
-    buildMethods();
+    m_payment = new PaymentPanel(this);
+    m_payment->setAfterAmounts(BitBtn5);
+    m_payment->setScanTaker([this](QLineEdit* box) { return takeScan(box); });
+    connect(m_payment, &PaymentPanel::methodPicked, this, &TForm_sale::methodPicked);
+    connect(m_payment, &PaymentPanel::changed, this, &TForm_sale::methodChanged);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(RadioGroup1);
     buttons->addStretch();
     BitBtn3 = Form::button(this, "BitBtn3", QStringLiteral("打印清单"));
     buttons->addWidget(BitBtn3);
-    BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("新   单"));
+    BitBtn1 = Form::button(this, "BitBtn1", QStringLiteral("新   单(F3)"));
     BitBtn2 = Form::button(this, "BitBtn2", QStringLiteral("退   出"));
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
@@ -159,15 +158,17 @@ void TForm_sale::buildControls()
     layout->addWidget(gridLabel);
     layout->addWidget(StringGrid1);
     layout->addLayout(due);
-    layout->addWidget(RadioGroup2);
-    layout->addWidget(GroupBoxSplit);
+    layout->addWidget(m_payment);
     layout->addLayout(pay);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     KeyFilter::enterOnly(Edit3)->onEnter([this] { guiderEntered(); });
-    new KeyFilter(Edit2, QStringLiteral("-.0123456789"), QStringLiteral("只能输入数字!"));
+    KeyFilter* receivedKeys = new KeyFilter(Edit2, QStringLiteral("-.0123456789"), QStringLiteral("只能输入数字!"));
+    receivedKeys->onEnter([this] { receivedEntered(); });
+    MoneyBox::keepToCents(Edit2, QStringLiteral("收款"));
     Edit2->installEventFilter(this);
+    Edit3->installEventFilter(this);
     connect(Edit2, &QLineEdit::textChanged, this, &TForm_sale::updateChange);
     connect(StringGrid1, &TicketGrid::cellEdited, this, [this](int line, int column) {
         Dialogs::guarded([&] {
@@ -177,7 +178,10 @@ void TForm_sale::buildControls()
     connect(StringGrid1, &TicketGrid::enterPressed, this, &TForm_sale::enterPressed);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm_sale::deleteClick);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm_sale::payClick);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { reset(false); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        if (mayDropTicket())
+            reset(false);
+    });
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_sale::reject);
     connect(m_automatic, &QRadioButton::clicked, this, &TForm_sale::receiptModeClicked);
     connect(m_manual, &QRadioButton::clicked, this, &TForm_sale::receiptModeClicked);
@@ -192,8 +196,7 @@ void TForm_sale::buildControls()
 
 void TForm_sale::formShow()
 {
-    if (TillSettings::methods() != m_methods)
-        buildMethods();
+    m_payment->offerSettings();
     reset(false);
     showReceiptMode();
 }
@@ -223,21 +226,18 @@ void TForm_sale::reset(bool closing)
     Edit5->clear();
     Label5->clear();
     Edit3->clear();
-    m_paymentInDoubt.clear();
-    m_methodPicked = false;
-    selectMethod(TillSettings::Cash);
-    StringGrid1->setLocked(false);
-    BitBtn4->setEnabled(true);
+    m_inDoubt.reset();
+    lockPayment(false);
     BitBtn5->setEnabled(true);
-    RadioGroup2->setEnabled(true);
-    GroupBoxSplit->setEnabled(true);
-    showTicketNumber(closing);
-    StringGrid1->clearLines();
-    StringGrid1->setCurrentCell(0, Col::Id);
+    m_payment->restart();
+    // The focus first: the grid shows its cell selected only when it has it.
     if (closing)
         StringGrid1->setFocus();
     else
         Edit3->setFocus();
+    showTicketNumber(closing);
+    StringGrid1->clearLines();
+    StringGrid1->setCurrentCell(0, Col::Id);
 }
 
 // The number shown is a proposal: posting takes the next free one. A day
@@ -478,6 +478,13 @@ void TForm_sale::takeAsGoods(const QString& number)
 {
     Edit3->clear();
     Label5->setText(kNoGuider);
+    addScanned(number);
+}
+
+// A scanned number read elsewhere than in the grid: on the ticket's empty
+// last line, looked up as Enter there looks it up.
+void TForm_sale::addScanned(const QString& number)
+{
     TicketGrid* g = StringGrid1;
     if (!g->text(g->lastLine(), Col::Id).trimmed().isEmpty())
         g->appendLine();
@@ -504,85 +511,34 @@ void TForm_sale::cursorToGrid(int line, int column)
 
 // ---------------------------------------------------------------- payment methods
 
-// A button per method of the settings, then 组合, each with its function key;
-// 组合 has an amount box per method.
-void TForm_sale::buildMethods()
-{
-    m_methods = TillSettings::methods();
-    qDeleteAll(m_methodButtons);
-    qDeleteAll(m_shares);
-    m_methodButtons.clear();
-    m_shares.clear();
-    for (QLabel* l : GroupBoxSplit->findChildren<QLabel*>())
-        delete l;
-    const QStringList choices = m_methods + QStringList{TillSettings::Split};
-    for (int i = 0; i < choices.size(); ++i) {
-        const int key = kFirstMethodKey + i;
-        auto* b = new QRadioButton(RadioGroup2);
-        b->setObjectName(QStringLiteral("RadioMethod%1").arg(i + 1));
-        b->setText(key <= kLastMethodKey ? QStringLiteral("%1 (F%2)").arg(choices[i]).arg(key - Qt::Key_F1 + 1)
-                                         : choices[i]);
-        b->setAccessibleName(choices[i]);
-        b->setFocusPolicy(Qt::NoFocus); // the keys choose; the focus stays where the typing goes on
-        RadioGroup2->layout()->addWidget(b);
-        connect(b, &QRadioButton::clicked, this, [this, i] { pickMethod(i); });
-        m_methodButtons << b;
-    }
-    auto* splitRow = static_cast<QHBoxLayout*>(GroupBoxSplit->layout());
-    for (int i = 0; i < m_methods.size(); ++i) {
-        QLineEdit* box = labelled(splitRow, GroupBoxSplit, "", m_methods[i]);
-        box->setObjectName(QStringLiteral("EditPay%1").arg(i + 1));
-        box->setMaximumWidth(90);
-        new KeyFilter(box, QStringLiteral(".0123456789"), QStringLiteral("只能输入数字!"));
-        connect(box, &QLineEdit::textChanged, this, &TForm_sale::showMethodFields);
-        m_shares << box;
-    }
-    for (int i = 0; i + 1 < m_shares.size(); ++i)
-        KeyFilter::enterOnly(m_shares[i])->enterMovesTo(m_shares[i + 1]);
-    if (!m_shares.isEmpty())
-        KeyFilter::enterOnly(m_shares.last())->enterMovesTo(BitBtn5);
-    m_method.clear();
-    selectMethod(TillSettings::Cash);
-}
-
 void TForm_sale::keyPressEvent(QKeyEvent* event)
 {
-    const int index = event->key() - kFirstMethodKey;
-    if (event->modifiers() == Qt::NoModifier && index >= 0 && index < m_methodButtons.size()
-        && event->key() <= kLastMethodKey) {
-        if (RadioGroup2->isEnabled())
-            pickMethod(index);
+    if (event->key() == kNewTicketKey && event->modifiers() == Qt::NoModifier)
+        return BitBtn1->click();
+    if (const int index = m_payment->methodOfKey(event); index >= 0) {
+        if (!m_payment->locked())
+            m_payment->pick(index);
         return;
     }
     ShopWindow::keyPressEvent(event);
 }
 
-// The cashier's choice holds for the ticket; 组合 goes to its first amount.
-void TForm_sale::pickMethod(int index)
+// 组合 has gone to its first amount; any other method goes to 收款, where
+// Enter pays: cash once the money is typed, the others at once (they take
+// the due).
+void TForm_sale::methodPicked(const QString& method)
 {
-    m_methodPicked = true;
-    const QString chosen = m_methodButtons[index]->accessibleName();
-    selectMethod(chosen);
-    if (chosen == TillSettings::Split && !m_shares.isEmpty())
-        m_shares.first()->setFocus();
-    else if (chosen == TillSettings::Cash)
-        Edit2->setFocus();
+    if (method != TillSettings::Split)
+        Edit2->setFocus(Qt::ShortcutFocusReason);
 }
 
-void TForm_sale::selectMethod(const QString& chosen)
+void TForm_sale::methodChanged(bool changed)
 {
-    const bool changed = chosen != m_method;
-    m_method = chosen;
-    for (QRadioButton* b : m_methodButtons)
-        b->setChecked(b->accessibleName() == chosen);
-    GroupBoxSplit->setVisible(chosen == TillSettings::Split);
-    Edit2->setReadOnly(chosen != TillSettings::Cash);
+    Edit2->setReadOnly(m_payment->locked() || m_payment->method() != TillSettings::Cash);
     if (changed) {
         // What was typed for another way of paying does not carry over.
         Edit2->clear();
         Edit5->clear();
-        for (QLineEdit* box : m_shares)
-            box->clear();
     }
     showMethodFields();
 }
@@ -591,10 +547,10 @@ void TForm_sale::selectMethod(const QString& chosen)
 // back the way the returned goods were paid.
 void TForm_sale::methodFollowsDue(Money due)
 {
-    if (m_methodPicked || !RadioGroup2->isEnabled())
+    if (m_payment->picked() || m_payment->locked())
         return;
     if (due >= Money())
-        return selectMethod(TillSettings::Cash);
+        return m_payment->select(TillSettings::Cash);
     qint64 goods = 0;
     for (const SaleRules::LineText& l : StringGrid1->lines()) {
         if (l.amount.trimmed().startsWith(u'-')) {
@@ -609,84 +565,60 @@ void TForm_sale::methodFollowsDue(Money due)
         } catch (const DbError&) {
             // A refund in cash is never wrong; the cashier may pick another.
         }
-        m_refundDefault = {goods, m_methods.contains(way) ? way : TillSettings::Cash};
+        m_refundDefault = {goods, m_payment->methods().contains(way) ? way : TillSettings::Cash};
     }
-    selectMethod(m_refundDefault.second);
+    m_payment->select(m_refundDefault.second);
 }
 
 // 收款 and 找零 for a method other than cash: the due and no change; for
 // 组合, the amounts' sum and what cash gives back beyond the due.
 void TForm_sale::showMethodFields()
 {
-    if (m_method == TillSettings::Cash)
+    const QString method = m_payment->method();
+    if (method == TillSettings::Cash)
         return;
     const QString dueText = Edit7->text().trimmed();
-    if (m_method != TillSettings::Split) {
+    if (method != TillSettings::Split) {
         Edit2->setText(dueText);
         Edit5->setText(dueText.isEmpty() ? QString() : QStringLiteral("0"));
         return;
     }
-    Money sum, others;
-    bool any = false;
-    for (int i = 0; i < m_shares.size(); ++i) {
-        const auto m = received(m_shares[i]->text());
-        if (!m)
-            continue;
-        any = true;
-        sum = sum + *m;
-        if (m_methods[i] != TillSettings::Cash)
-            others = others + *m;
-    }
-    Edit2->setText(any ? sum.shortestText() : QString());
+    const auto typed = m_payment->typed();
     const auto due = money(dueText);
-    Edit5->setText(any && due && sum >= *due && others <= *due ? (sum - *due).shortestText() : QString());
+    Edit2->setText(typed ? typed->sum.shortestText() : QString());
+    Edit5->setText(typed && due && typed->sum >= *due && typed->others <= *due ? (typed->sum - *due).shortestText()
+                                                                             : QString());
+    m_payment->showStillDue(due);
 }
 
 // The payments of a ticket of `due` as the window holds them; nullopt after
 // the message when 组合's amounts are no payment of it.
 std::optional<Payment::Parts> TForm_sale::paymentsFor(Money due)
 {
-    if (m_method != TillSettings::Split)
-        return Payment::single(m_method, due, m_method == TillSettings::Cash ? received(Edit2->text()).value_or(due) : due);
-    QList<std::pair<QString, Money>> shares;
-    for (int i = 0; i < m_shares.size(); ++i) {
-        if (m_shares[i]->text().trimmed().isEmpty())
-            continue;
-        QString problem;
-        const auto amount = Payment::readAmount(m_shares[i]->text(), m_methods[i], &problem);
-        if (!amount) {
-            say(problem);
-            m_shares[i]->setFocus();
-            return std::nullopt;
-        }
-        shares.append({m_methods[i], *amount});
-    }
-    QString problem;
-    auto parts = Payment::split(shares, due, &problem);
-    if (!parts) {
-        say(problem);
-        if (!m_shares.isEmpty())
-            m_shares.first()->setFocus();
-    }
-    return parts;
+    const QString method = m_payment->method();
+    if (method == TillSettings::Split)
+        return m_payment->splitPayments(due);
+    return Payment::single(method, due, method == TillSettings::Cash ? received(Edit2->text()).value_or(due) : due);
 }
 
 // ---------------------------------------------------------------- payment
 
+// 找零 follows 收款 as it is typed; while 收款 is no amount yet ("-", "20.")
+// or there is nothing due, it is empty rather than left from before.
 void TForm_sale::updateChange()
 {
-    if (m_method != TillSettings::Cash)
+    if (m_payment->method() != TillSettings::Cash)
         return showMethodFields();
     const QString text = Edit2->text().trimmed();
-    if (text.isEmpty() || Edit7->text().trimmed().isEmpty() || text == QLatin1String("-"))
-        return;
     const auto paid = received(text), due = money(Edit7->text());
-    if (paid && due)
-        Edit5->setText(SaleRules::change(*paid, *due).shortestText());
+    const bool amount = !text.isEmpty() && text != QLatin1String("-");
+    Edit5->setText(amount && paid && due ? SaleRules::change(*paid, *due).shortestText() : QString());
 }
 
 bool TForm_sale::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && keyInto(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == Edit2 && event->type() == QEvent::FocusOut) {
         // A message box or a menu in front is not leaving the box.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -694,6 +626,35 @@ bool TForm_sale::eventFilter(QObject* watched, QEvent* event)
             receivedLeft();
     }
     return ShopWindow::eventFilter(watched, event);
+}
+
+// Keys the boxes pass on elsewhere; true when the key was taken.
+bool TForm_sale::keyInto(QObject* watched, QKeyEvent* key)
+{
+    const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint()
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!printable)
+        return false;
+    const bool paid = !BitBtn5->isEnabled();
+    // After a paid ticket the cursor waits in 导购员编号: what is typed or
+    // scanned there starts the next ticket.
+    if (watched == Edit3 && paid) {
+        reset(false);
+        return false;
+    }
+    // 收款 fixed by the method (the due, or 组合's sum): a digit is a scan
+    // beginning, and it goes on in the ticket's empty line.
+    const QChar c = key->text().at(0);
+    if (watched == Edit2 && Edit2->isReadOnly() && !paid && StringGrid1->isEnabled() && c >= u'0' && c <= u'9') {
+        cursorToGrid(StringGrid1->lastLine(), Col::Id);
+        if (QLineEdit* cell = StringGrid1->editor()) {
+            cell->setFocus();
+            QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QApplication::sendEvent(cell, &again);
+        }
+        return true;
+    }
+    return false;
 }
 
 // 收款 cannot be left holding less than the total due.
@@ -706,9 +667,45 @@ void TForm_sale::receivedLeft()
         refuseReceived();
 }
 
+// Enter in 收款 pays, unless it ends a scan that was typed into it.
+void TForm_sale::receivedEntered()
+{
+    if (!Edit2->isReadOnly() && takeScan(Edit2))
+        return;
+    payClick();
+}
+
+// A goods number scanned into a money box goes to the ticket; the box is
+// emptied, its amount now being for another total. True when `box` held a
+// scan, known goods or not.
+bool TForm_sale::takeScan(QLineEdit* box)
+{
+    const QList<qint64> numbers = MoneyBox::scannedNumbers(box->text());
+    if (numbers.isEmpty())
+        return false;
+    box->clear();
+    try {
+        for (const qint64 n : numbers) {
+            if (SaleLookups::goodsById(db(), n)) {
+                addScanned(QString::number(n));
+                return true;
+            }
+        }
+    } catch (const DbError& e) {
+        Dialogs::get().engineError(e.text());
+        return true;
+    }
+    say(kNoSuchNumber);
+    box->setFocus();
+    return true;
+}
+
+// What is wrong with 收款: no amount to the cent, or too little.
 void TForm_sale::refuseReceived()
 {
-    say(kTooLittle);
+    QString problem;
+    const bool amount = Payment::readAmount(Edit2->text(), QStringLiteral("收款"), &problem, true).has_value();
+    say(amount ? kTooLittle : problem);
     Edit2->clear();
     Edit5->clear();
     Edit2->setFocus();
@@ -716,19 +713,35 @@ void TForm_sale::refuseReceived()
 
 void TForm_sale::payClick()
 {
-    StringGrid1->endEditing();
-    if (!ticketEntered() || !dropEmptyLines())
+    if (!BitBtn5->isEnabled()) // paid already
         return;
+    if (m_inDoubt) {
+        const SaleRules::Ticket sent = *m_inDoubt; // posting settles (resets) the doubt
+        post(sent);
+        return;
+    }
+    StringGrid1->endEditing();
+    TicketGrid* g = StringGrid1;
+    const bool emptyLast = g->rowCount() > 1 && g->text(g->lastLine(), Col::Id).trimmed().isEmpty();
+    if (payTicket())
+        return;
+    // Not paid: the ticket keeps its empty line for the next scan.
+    if (emptyLast && g->isEnabled() && !g->text(g->lastLine(), Col::Id).trimmed().isEmpty())
+        g->appendLine();
+}
+
+// The ticket as the window holds it, checked and posted; true once stored.
+bool TForm_sale::payTicket()
+{
+    if (!ticketEntered() || !dropEmptyLines())
+        return false;
     const auto lines = readLines();
     if (!lines || !receivedEnough(*lines))
-        return;
-    Money due;
-    for (const SaleRules::Line& l : *lines)
-        due = due + l.subtotal;
-    const auto payments = paymentsFor(due);
+        return false;
+    const auto payments = paymentsFor(SaleRules::Ticket{*lines}.due());
     if (!payments || !returnsConfirmed(*lines))
-        return;
-    post(*lines, *payments);
+        return false;
+    return post({*lines, Edit3->text().trimmed(), Session::current().userName, WriteOnce::newIdentity(), *payments, {}});
 }
 
 bool TForm_sale::ticketEntered()
@@ -786,7 +799,7 @@ bool TForm_sale::receivedEnough(const QList<SaleRules::Line>& lines)
         due = due + l.subtotal;
     Edit7->setText(due.shortestText());
     // Other methods take the due exactly; 组合 checks its amounts itself.
-    if (m_method != TillSettings::Cash)
+    if (m_payment->method() != TillSettings::Cash)
         return true;
     const auto paid = received(Edit2->text());
     if (!paid || *paid < due) {
@@ -808,41 +821,76 @@ bool TForm_sale::returnsConfirmed(const QList<SaleRules::Line>& lines)
 
 // The ticket is stored whole or not at all; after a refusal or an engine
 // error it stays on screen as it was, and paying again posts it once.
-void TForm_sale::post(const QList<SaleRules::Line>& lines, const Payment::Parts& payments)
+bool TForm_sale::post(const SaleRules::Ticket& ticket)
 {
-    const QString identity = m_paymentInDoubt.isEmpty() ? WriteOnce::newIdentity() : m_paymentInDoubt;
-    const SaleRules::Ticket ticket{lines, Edit3->text().trimmed(), Session::current().userName, identity, payments, {}};
     SaleRules::Posted posted;
     try {
         posted = SaleRules::post(db(), ticket, now());
     } catch (const DbError& e) {
         if (WriteOnce::outcomeUnknown(e))
-            return paymentInDoubt(identity, e);
-        return Dialogs::get().engineError(e.text());
+            paymentInDoubt(ticket, e);
+        else
+            Dialogs::get().engineError(e.text());
+        return false;
     }
-    m_paymentInDoubt.clear();
-    if (posted.outcome != SaleRules::Posted::Outcome::Stored)
-        return refused(posted);
+    if (posted.outcome != SaleRules::Posted::Outcome::Stored) {
+        m_inDoubt.reset();
+        lockPayment(false);
+        refused(posted);
+        return false;
+    }
+    const Payment::Parts payments = storedPayments(ticket, posted);
+    m_inDoubt.reset();
     // Another terminal may have taken the number shown meanwhile.
     Edit1->setText(Ids::ticketText(posted.number));
-    StringGrid1->setLocked(true);
-    BitBtn4->setEnabled(false);
+    lockPayment(true);
+    Edit3->setReadOnly(false);
     BitBtn5->setEnabled(false);
-    RadioGroup2->setEnabled(false);
-    GroupBoxSplit->setEnabled(false);
-    m_paid = Receipt::Ticket{posted.number, lines, money(Edit2->text()).value_or(Money()), ticket.operatorName, payments};
+    m_paid = Receipt::Ticket{posted.number, ticket.lines, Payment::handedOver(payments), ticket.operatorName, payments};
+    // The next customer's first scan starts the next ticket there.
+    Edit3->setFocus();
     say(QStringLiteral("销售成功！"));
     emit ticketPosted(posted.number);
+    return true;
 }
 
-// The ticket may be stored or not. Its lines stay as they were sent, so that
-// paying again either finds it stored or stores exactly this ticket once.
-void TForm_sale::paymentInDoubt(const QString& identity, const DbError& e)
+// The payments the receipt prints. Found stored by an earlier attempt, the
+// ticket is printed with the payment rows the store holds, not with what the
+// window shows now.
+Payment::Parts TForm_sale::storedPayments(const SaleRules::Ticket& ticket, const SaleRules::Posted& posted)
 {
-    m_paymentInDoubt = identity;
-    StringGrid1->setLocked(true);
-    BitBtn4->setEnabled(false);
+    if (!posted.earlier)
+        return ticket.payments;
+    try {
+        const Payment::Parts stored = Payment::stored(db(), posted.number);
+        if (!stored.isEmpty())
+            return stored;
+    } catch (const DbError&) {
+        // The identity found it: what was stored is what this window sent.
+    }
+    return ticket.payments;
+}
+
+// The ticket may be stored or not. Everything it was made from stays as it
+// was sent, so that paying again either finds it stored or stores exactly
+// this ticket once.
+void TForm_sale::paymentInDoubt(const SaleRules::Ticket& ticket, const DbError& e)
+{
+    m_inDoubt = ticket;
+    lockPayment(true);
+    BitBtn5->setFocus();
     Dialogs::get().engineError(e.text() + WriteOnce::inDoubtNote());
+}
+
+// Locked: the lines, the assistant, the method, 组合's amounts and 收款
+// cannot change; a paid ticket and one whose payment is in doubt.
+void TForm_sale::lockPayment(bool locked)
+{
+    StringGrid1->setLocked(locked);
+    Edit3->setReadOnly(locked);
+    BitBtn4->setEnabled(!locked);
+    m_payment->setLocked(locked);
+    Edit2->setReadOnly(locked || m_payment->method() != TillSettings::Cash);
 }
 
 void TForm_sale::refused(const SaleRules::Posted& posted)

@@ -10,6 +10,7 @@ class QLabel;
 class QRadioButton;
 class QLineEdit;
 class QPushButton;
+class PaymentPanel;
 class TicketGrid;
 namespace SaleLookups {
 struct Goods;
@@ -59,13 +60,14 @@ private:
     void recomputeTotal();
     void guiderEntered();
     void takeAsGoods(const QString& number);
+    void addScanned(const QString& number);
+    bool takeScan(QLineEdit* box);
+    bool keyInto(QObject* watched, QKeyEvent* key);
     void deleteClick();
 
-    // Payment methods
-    void buildMethods();
-    void pickMethod(int index);
-    void selectMethod(const QString& method);
-    QString method() const { return m_method; }
+    // Payment methods (PaymentPanel)
+    void methodPicked(const QString& method);
+    void methodChanged(bool changed);
     void methodFollowsDue(Money due);
     void showMethodFields();
     std::optional<Payment::Parts> paymentsFor(Money due);
@@ -73,15 +75,19 @@ private:
     // Payment
     void updateChange();
     void receivedLeft();
+    void receivedEntered();
     void refuseReceived();
     void payClick();
+    bool payTicket();
     bool ticketEntered();
     bool dropEmptyLines();
     std::optional<QList<SaleRules::Line>> readLines();
     bool receivedEnough(const QList<SaleRules::Line>& lines);
     bool returnsConfirmed(const QList<SaleRules::Line>& lines);
-    void post(const QList<SaleRules::Line>& lines, const Payment::Parts& payments);
-    void paymentInDoubt(const QString& identity, const DbError& e);
+    bool post(const SaleRules::Ticket& ticket);
+    void paymentInDoubt(const SaleRules::Ticket& ticket, const DbError& e);
+    void lockPayment(bool locked);
+    Payment::Parts storedPayments(const SaleRules::Ticket& ticket, const SaleRules::Posted& posted);
     void refused(const SaleRules::Posted& posted);
     void cursorToGrid(int line, int column);
 
@@ -107,20 +113,14 @@ private:
     QRadioButton* m_automatic;
     QRadioButton* m_manual;
     QPushButton* BitBtn3;
-    QGroupBox* RadioGroup2;  // 支付方式: a button per method and 组合
-    QGroupBox* GroupBoxSplit; // 组合支付: an amount per method
-    QList<QRadioButton*> m_methodButtons;
-    QList<QLineEdit*> m_shares;
-    QStringList m_methods; // as offered, cash first
-    QString m_method;      // chosen: a method or 组合
-    bool m_methodPicked = false; // by the cashier, for this ticket
+    PaymentPanel* m_payment; // 支付方式 and 组合支付
     std::pair<qint64, QString> m_refundDefault{-1, {}}; // goods, the method its refund takes
     Clock m_clock;
     // The ticket this window paid last: the receipt prints it, whatever the
     // screen or the shared tempsale table holds since.
     std::optional<Receipt::Ticket> m_paid;
-    // The identity of a payment whose outcome is not known (the connection
-    // went during it): paying again sends the same one, so the ticket is
-    // stored once. Empty when no payment is in doubt.
-    QString m_paymentInDoubt;
+    // The ticket sent whose outcome is not known (the connection went during
+    // its payment): paying again sends exactly it, identity and all, so it is
+    // stored once. Everything it was made from stays locked meanwhile.
+    std::optional<SaleRules::Ticket> m_inDoubt;
 };

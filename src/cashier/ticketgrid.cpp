@@ -1,5 +1,6 @@
 #include "cashier/ticketgrid.h"
 #include "ui/dialogs.h"
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -82,6 +83,13 @@ bool screened(int column, const QKeyEvent* key)
 
 bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
+// A cell just reached by the arrows has its whole text selected: the next
+// arrow goes on at once, either way, rather than first moving the caret.
+bool wholeSelected(const QLineEdit* editor)
+{
+    return editor->hasSelectedText() && editor->selectedText() == editor->text();
+}
+
 // The next column that can be typed in, `step` columns at a time; -1 when none.
 int editableColumn(int column, int step)
 {
@@ -162,6 +170,10 @@ protected:
                 m_grid->enterIn(editor, cellOf(editor));
                 return true;
             }
+            // Escape is the window's (leaving it asks about the ticket), not
+            // the cell's: the cell keeps its text, already in the grid.
+            if (key->key() == Qt::Key_Escape)
+                return false;
             const QModelIndex to = m_grid->arrowTarget(editor, cellOf(editor), key->key());
             if (to.isValid()) {
                 m_grid->moveOn(editor, cellOf(editor), to);
@@ -199,6 +211,30 @@ TicketGrid::TicketGrid(QWidget* parent) : QTableWidget(0, ColumnCount, parent)
     setItemDelegate(new TicketCellDelegate(this));
     setLocked(false);
     clearLines();
+    // A message box in front (another window) leaves the cell shown as it was.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == window())
+            showSelection(hasFocusIn(now));
+    });
+}
+
+bool TicketGrid::hasFocusIn(const QWidget* w) const { return w && (w == this || isAncestorOf(w)); }
+
+// The current cell shows selected only while the grid has the focus: the
+// window shows one place where typing goes.
+void TicketGrid::showSelection(bool shown)
+{
+    if (!shown)
+        clearSelection();
+    else if (currentIndex().isValid() && !selectionModel()->isSelected(currentIndex()))
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+}
+
+QItemSelectionModel::SelectionFlags TicketGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    if (!hasFocusIn(window()->focusWidget()))
+        return QItemSelectionModel::Clear;
+    return QTableWidget::selectionCommand(index, event);
 }
 
 bool TicketGrid::editable(int column)
@@ -379,10 +415,12 @@ QModelIndex TicketGrid::arrowTarget(const QLineEdit* editor, const QModelIndex& 
     case Qt::Key_Up: return model()->index(line - 1, column);
     case Qt::Key_Down: return model()->index(line + 1, column);
     case Qt::Key_Left:
-        return editor->cursorPosition() == 0 ? model()->index(line, editableColumn(column, -1)) : QModelIndex();
+        return editor->cursorPosition() == 0 || wholeSelected(editor) ? model()->index(line, editableColumn(column, -1))
+                                                                      : QModelIndex();
     case Qt::Key_Right:
-        return editor->cursorPosition() == editor->text().size() ? model()->index(line, editableColumn(column, 1))
-                                                                  : QModelIndex();
+        return editor->cursorPosition() == editor->text().size() || wholeSelected(editor)
+            ? model()->index(line, editableColumn(column, 1))
+            : QModelIndex();
     default: return {};
     }
 }

@@ -56,6 +56,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -68,6 +70,8 @@ private:
     void moveOn(QLineEdit* editor, const QModelIndex& cell, const QModelIndex& to);
     void report(int line, int column);
     void numberLines();
+    bool hasFocusIn(const QWidget* w) const;
+    void showSelection(bool shown);
 
     QPointer<QLineEdit> m_editor;
     bool m_reporting = false;

@@ -14,6 +14,7 @@
 #include "support/pgserver.h"
 #include "support/testenv.h"
 #include "support/widgets.h"
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -205,6 +206,18 @@ private slots:
         QVERIFY(!grid->isEnabled()); // the lines stay as they were sent
         QCOMPARE(count(*direct, QStringLiteral("SELECT count(*) FROM list")), 4); // stored by the server all the same
 
+        // While in doubt, nothing that was sent can change by keys: not the
+        // method (F6 is WeChat), 组合's amounts, 收款 or the assistant.
+        W::key(form.focusWidget(), Qt::Key_F6);
+        W::key(form.focusWidget(), Qt::Key_F9);
+        W::type(received, QStringLiteral("100"));
+        W::type(guider, QStringLiteral("001"));
+        QCOMPARE(received->text(), QStringLiteral("20"));
+        QVERIFY(received->isReadOnly() && guider->isReadOnly());
+        QVERIFY(!W::find<QGroupBox>(&form, "RadioGroup2")->isEnabled());
+        QVERIFY(!W::find<QGroupBox>(&form, "GroupBoxSplit")->isVisible());
+        QCOMPARE(form.focusWidget(), static_cast<QWidget*>(pay)); // Enter tries again
+
         proxy.acceptAgain();
         fake.expect(K::Info, QStringLiteral("销售成功！"));
         pay->click();
@@ -212,6 +225,13 @@ private slots:
         QCOMPARE(count(*direct, QStringLiteral("SELECT count(*) FROM list")), 4);
         QCOMPARE(posted.count(), 1);
         QCOMPARE(receipts.jobs().size(), 1);
+        // The receipt prints the payment the store holds.
+        QCOMPARE(LeaseFixture::rows(*direct, QStringLiteral("SELECT method, amount_cents, change_cents FROM payment")),
+                 QStringList{QStringLiteral("现金|2000|1000")});
+        const QString receipt = PdfText::text(receipts.jobs().first().file);
+        QVERIFY2(receipt.contains(QStringLiteral("收款:20.00元")) && receipt.contains(QStringLiteral("找零:10.00元"))
+                     && !receipt.contains(QStringLiteral("支付方式")),
+                 qPrintable(receipt));
         const qint64 number = count(*direct, QStringLiteral("SELECT max(list_id) FROM list"));
         QCOMPARE(posted.at(0).at(0).toLongLong(), number);
         QCOMPARE(W::find<QLineEdit>(&form, "Edit1")->text().toLongLong(), number);

@@ -832,7 +832,8 @@ private slots:
         VERIFY_DIALOGS(fake);
         QCOMPARE(count(db, QStringLiteral("list")), 0);
         QVERIFY(w.grid->isEnabled() && w.pay->isEnabled());
-        QCOMPARE(w.column(Amount), (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
+        // The lines as they were, with the empty one the next scan goes to.
+        QCOMPARE(w.column(Amount), (QStringList{QStringLiteral("1"), QStringLiteral("4"), QString()}));
 
         db.exec(QStringLiteral("ALTER TABLE tempsale_away RENAME TO tempsale"));
         fake.expect(K::Info, kSold);
@@ -1032,8 +1033,9 @@ private slots:
         QTest::newRow("two decimals") << QStringLiteral("20.05") << QStringLiteral("12.55");
         QTest::newRow("point, no decimals") << QStringLiteral("20.") << QStringLiteral("12.5");
     }
-    // 收款 is the money as counted: more than two decimals is refused, on
-    // leaving the box and at payment, never rounded.
+    // 收款 is the money as counted: more than two decimals is refused, never
+    // rounded. A typed third decimal is refused as it is typed (tst_salekeys);
+    // text put in past the keys is refused on leaving the box and at payment.
     void receivedToTheCent()
     {
         QFETCH(QString, received);
@@ -1047,16 +1049,17 @@ private slots:
         w.toGrid();
         w.scan(QStringLiteral("1001002"));
         const bool refused = change.isEmpty();
-        w.setReceived(received);
+        const QString decimals = QStringLiteral("收款最多两位小数(到分)!");
+        W::assistiveInput(w.received, received);
         if (refused)
-            fake.expect(K::Info, kTooLittle);
+            fake.expect(K::Info, decimals);
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(w.received, &leave);
         VERIFY_DIALOGS(fake);
         QCOMPARE(w.received->text(), refused ? QString() : received);
 
-        w.setReceived(received);
-        fake.expect(K::Info, refused ? kTooLittle : kSold);
+        W::assistiveInput(w.received, received);
+        fake.expect(K::Info, refused ? decimals : kSold);
         w.pay->click();
         VERIFY_DIALOGS(fake);
         QCOMPARE(count(db, QStringLiteral("list")), refused ? 0 : 1);

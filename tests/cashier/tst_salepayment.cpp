@@ -55,9 +55,11 @@ struct Sale {
         for (const QString& c : codes)
             scan(c);
     }
+    // Each key goes where the focus is at that key, as a scanner's do.
     void scan(const QString& code)
     {
-        W::type(keys(), code);
+        for (const QChar c : code)
+            W::type(keys(), QString(c));
         W::enter(keys());
     }
     QString method() const
@@ -142,6 +144,7 @@ private slots:
         s.start({QStringLiteral("1001005"), QStringLiteral("1001001")});
         W::key(s.keys(), Qt::Key_F6); // the focus is in the grid's next number cell
         QCOMPARE(s.method(), QStringLiteral("微信"));
+        QCOMPARE(s.keys(), static_cast<QWidget*>(s.received)); // where Enter pays
         QVERIFY(s.received->isReadOnly());
         QCOMPARE(s.received->text(), QStringLiteral("35.35"));
         QCOMPARE(s.change->text(), QStringLiteral("0"));
