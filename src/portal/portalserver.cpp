@@ -147,10 +147,36 @@ struct PortalServer::Impl {
                 ended(*idle, idle->lastSeen);
             res.set_header("Set-Cookie", cookieText(sessionCookie(), "", true));
             html(res, 401, Html::message(QStringLiteral("请重新登录"),
-                                         QStringLiteral("登录已结束 (已退出, 或超过 30 分钟没有操作), 请重新登录。"), nullptr));
+                                         QStringLiteral("登录已结束 (已退出, 超过 30 分钟没有操作, 或已登录 12 小时), 请重新登录。"),
+                                         nullptr));
+            return std::nullopt;
+        }
+        bool current = false;
+        try {
+            current = passwordUnchanged(*l);
+        } catch (const DbError& e) {
+            unavailable(res, *l, e);
+            return std::nullopt;
+        }
+        if (!current) {
+            if (sessions.close(*token))
+                ended(*l, now());
+            res.set_header("Set-Cookie", cookieText(sessionCookie(), "", true));
+            html(res, 401, Html::message(QStringLiteral("请重新登录"),
+                                         QStringLiteral("登录已结束 (网上查询密码已更改, 或商家资料已删除), 请重新登录。"), nullptr));
             return std::nullopt;
         }
         return l;
+    }
+
+    // True while the merchant's stored password is the one he logged in
+    // with; a deleted merchant, or a password cleared or set anew, ends his
+    // logins at their next request. Throws DbError.
+    bool passwordUnchanged(const WebSessions::Login& l)
+    {
+        PortalStore::Reader db = store.reader();
+        const std::optional<QString> hash = WebPassword::storedHash(*db, l.merchant);
+        return hash && sameToken(hash->toStdString(), l.stamp.toStdString());
     }
 
     void unavailable(Response& res, const WebSessions::Login& l, const DbError& e)
@@ -242,15 +268,16 @@ struct PortalServer::Impl {
         const QString merchantText = merchant ? Ids::merchantText(*merchant) : typed.left(9);
         const QString from = address(req);
         const QDateTime at = toSecond(now());
-        const LoginThrottle::Verdict v = throttle.check(merchantText, from, at);
-        if (v.kind != LoginThrottle::Verdict::Allowed)
+        const LoginThrottle::Verdict v = throttle.attempt(merchantText, from, at);
+        if (v.kind != LoginThrottle::Verdict::Allowed) {
             res.set_header("Retry-After", std::to_string(v.seconds));
-        if (v.kind == LoginThrottle::Verdict::Locked) {
-            loginForm(req, res, typed, QStringLiteral("密码错误次数过多, 该商家已被锁定, 请 %1 分钟后再试。").arg((v.seconds + 59) / 60), 429);
-            return;
-        }
-        if (v.kind == LoginThrottle::Verdict::Wait) {
-            loginForm(req, res, typed, QStringLiteral("尝试次数过多, 请 %1 秒后再试。").arg(v.seconds), 429);
+            const qint64 minutes = (v.seconds + 59) / 60;
+            const QString why = v.kind == LoginThrottle::Verdict::Locked
+                ? QStringLiteral("密码错误次数过多, 该商家编号在此地址已被锁定, 请 %1 分钟后再试。").arg(minutes)
+                : v.kind == LoginThrottle::Verdict::AddressLocked
+                ? QStringLiteral("此地址登录失败次数过多, 已被锁定, 请 %1 分钟后再试。").arg(minutes)
+                : QStringLiteral("尝试次数过多, 请 %1 秒后再试。").arg(v.seconds);
+            loginForm(req, res, typed, why, 429);
             return;
         }
         std::optional<QString> hash;
@@ -267,6 +294,7 @@ struct PortalServer::Impl {
             }
         } catch (const DbError& e) {
             say(QStringLiteral("网上查询无法读取数据库: %1").arg(e.text()));
+            throttle.notChecked(merchantText, from);
             loginForm(req, res, typed, QStringLiteral("暂时无法登录, 请稍后再试。"), 503);
             return;
         }
@@ -297,6 +325,7 @@ struct PortalServer::Impl {
         l.start = at;
         l.lastSeen = at;
         l.csrf = qs(WebSessions::randomToken());
+        l.stamp = *hash;
         const std::string token = sessions.open(l);
         writeLog([&](Db& db) { LoginRecord::appendWeb(db, merchantText, LoginRecord::WebEvent::Login, at, from); });
         res.set_header("Set-Cookie", cookieText(sessionCookie(), token));

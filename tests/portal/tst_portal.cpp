@@ -6,6 +6,7 @@
 #include "portal/portalcommand.h"
 #include "portal/portalserver.h"
 #include "portal/portalstore.h"
+#include "portal/throttle.h"
 #include "support/statementfixture.h"
 #include "support/testenv.h"
 #include "support/teststore.h"
@@ -110,7 +111,7 @@ class TestPortal : public QObject {
 
     Db& db() { return m_store->db(); }
 
-    void startServer()
+    void startServer(bool proxy = false)
     {
         const QString location = m_store->location();
         m_portalStore = std::make_unique<PortalStore>([location] { return TestStore::openReadOnly(location); },
@@ -119,7 +120,10 @@ class TestPortal : public QObject {
         o.settings.host = QStringLiteral("127.0.0.1");
         o.settings.port = 0;
         o.settings.threads = 4;
-        o.now = [this] { return QDateTime::currentDateTime().addSecs(m_skew); };
+        o.settings.proxy = proxy;
+        // The service's clock stands still unless the test moves it: no wait
+        // or expiry may pass because the machine happens to be slow.
+        o.now = [this] { return m_now.addSecs(m_skew); };
         o.pdf = statementPdfOnAppThread;
         m_server = std::make_unique<PortalServer>(*m_portalStore, o);
         QString error;
@@ -146,15 +150,19 @@ class TestPortal : public QObject {
 
     // The login form's answer to a number and password: the session cookie
     // on success, empty otherwise; `status` gets the reply's status.
-    std::string login(const QString& number, const QString& password, int* status = nullptr)
+    // Behind a proxy (startServer(true)), `from` is the address it forwards.
+    std::string login(const QString& number, const QString& password, int* status = nullptr, const std::string& from = {})
     {
         return served([&] {
             httplib::Client c = client();
-            const auto form = c.Get("/login");
+            httplib::Headers h;
+            if (!from.empty())
+                h.emplace("X-Forwarded-For", from);
+            const auto form = c.Get("/login", h);
             const std::string csrfCookie = cookieValue(form, "tessella-login");
             const QRegularExpressionMatch m =
                 QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\"")).match(body(form));
-            const httplib::Headers h{{"Cookie", "tessella-login=" + csrfCookie}};
+            h.emplace("Cookie", "tessella-login=" + csrfCookie);
             const httplib::Params p{{"csrf", m.captured(1).toStdString()}, {"number", number.toStdString()},
                                     {"password", password.toStdString()}};
             const auto r = c.Post("/login", h, p);
@@ -456,7 +464,7 @@ private slots:
         QVERIFY(login(QStringLiteral("3"), kPassword3, &status).empty());
         QCOMPARE(status, 429);
         for (int i = 5; i < 10; ++i) {
-            m_skew += 400; // past every wait
+            m_skew += 60; // past every wait (16 s at most here)
             QVERIFY(login(QStringLiteral("3"), QStringLiteral("wrong%1").arg(i), &status).empty());
             QCOMPARE(status, 401);
         }
@@ -469,6 +477,137 @@ private slots:
         QVERIFY(logNames().contains(QStringLiteral("网上查询 00003 锁定|127.0.0.1|open")));
         m_skew += 15 * 60;
         QVERIFY(!login(QStringLiteral("3"), kPassword3).empty());
+    }
+
+    // Tries sent at once pass the check no more often than one by one.
+    void triesAtOnceAreCountedOneByOne()
+    {
+        const auto form = served([&] { return client().Get("/login"); });
+        const httplib::Headers h{{"Cookie", "tessella-login=" + cookieValue(form, "tessella-login")}};
+        const std::string csrf =
+            QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\"")).match(body(form)).captured(1).toStdString();
+        std::vector<std::future<int>> tries;
+        for (int i = 0; i < 40; ++i)
+            tries.push_back(std::async(std::launch::async, [&, i] {
+                const auto r = client().Post("/login", h,
+                                             httplib::Params{{"csrf", csrf}, {"number", "3"}, {"password", "wrong" + std::to_string(i)}});
+                return r ? r->status : -1;
+            }));
+        int checked = 0, refused = 0;
+        for (std::future<int>& f : tries) {
+            const int status = f.get();
+            checked += status == 401;
+            refused += status == 429;
+        }
+        QCOMPARE(checked, LoginThrottle::kFreeTries);
+        QCOMPARE(refused, 40 - LoginThrottle::kFreeTries);
+    }
+
+    // An outsider's guesses lock the outsider; the merchant's own phone still
+    // logs in, and a lock wears off instead of coming back at the next try.
+    void anOutsiderLocksOnlyHimself()
+    {
+        m_server.reset();
+        startServer(true);
+        const std::string outsider = "203.0.113.66", phone = "198.51.100.3";
+        int status = 0;
+        for (int i = 0; i < LoginThrottle::kLockAfter; ++i) {
+            QVERIFY(login(QStringLiteral("3"), QStringLiteral("wrong%1").arg(i), &status, outsider).empty());
+            QCOMPARE(status, 401);
+            m_skew += 60;
+        }
+        QVERIFY(login(QStringLiteral("3"), kPassword3, &status, outsider).empty());
+        QCOMPARE(status, 429);
+        QVERIFY(logNames().contains(QStringLiteral("网上查询 00003 锁定|203.0.113.66|open")));
+        QVERIFY(!login(QStringLiteral("3"), kPassword3, &status, phone).empty());
+        m_skew += LoginThrottle::kLockSeconds;
+        QVERIFY(login(QStringLiteral("3"), QStringLiteral("wrong-again"), &status, outsider).empty());
+        QCOMPARE(status, 401); // slowed, not locked again
+        m_skew += 60;
+        QVERIFY(!login(QStringLiteral("3"), kPassword3, &status, outsider).empty());
+    }
+
+    // A merchant logging in as himself between guesses at other numbers does
+    // not wipe his address's count of them.
+    void ownLoginsDoNotClearTheAddressCount()
+    {
+        m_server.reset();
+        startServer(true);
+        const std::string shared = "192.0.2.10";
+        int checked = 0;
+        for (int round = 0; round < 10; ++round) {
+            for (int i = 0; i < 4; ++i) {
+                int status = 0;
+                login(QString::number(100 + round * 4 + i), kPassword3, &status, shared);
+                checked += status == 401;
+            }
+            login(QStringLiteral("3"), kPassword3, nullptr, shared);
+        }
+        QCOMPARE(checked, LoginThrottle::kAddressFreeTries);
+    }
+
+    // Every quiet 10 minutes forget one failure: a tenth wrong try an hour
+    // after the ninth does not lock.
+    void failuresAreForgottenWithTime()
+    {
+        int status = 0;
+        for (int i = 0; i < LoginThrottle::kLockAfter - 1; ++i) {
+            QVERIFY(login(QStringLiteral("3"), QStringLiteral("wrong%1").arg(i), &status).empty());
+            QCOMPARE(status, 401);
+            m_skew += 60;
+        }
+        m_skew += 3600;
+        QVERIFY(login(QStringLiteral("3"), QStringLiteral("wrong-again"), &status).empty());
+        QCOMPARE(status, 401);
+        QVERIFY(!login(QStringLiteral("3"), kPassword3, &status).empty());
+    }
+
+    // A login is worth what the store still says: a deleted merchant, or a
+    // password cleared or set anew (even to the same text), ends it.
+    void loginsEndWithTheirPassword()
+    {
+        db().exec(QStringLiteral("INSERT INTO client (id, \"name\") VALUES (12, '王五')"));
+        QVERIFY(WebPassword::set(db(), 12, kPassword7));
+        const std::string cleared = login(QStringLiteral("3"), kPassword3);
+        const std::string replaced = login(QStringLiteral("7"), kPassword7);
+        const std::string deleted = login(QStringLiteral("12"), kPassword7);
+        for (const std::string& s : {cleared, replaced, deleted})
+            QCOMPARE(get("/today", s)->status, 200);
+        WebPassword::clear(db(), 3);
+        QVERIFY(WebPassword::set(db(), 7, kPassword7));
+        QCOMPARE(int(MerchantRules::deleteMerchant(db(), 12)), int(MerchantRules::Deletion::Deleted));
+        // His number goes to a new merchant, with a password and a lease.
+        db().exec(QStringLiteral("INSERT INTO client (id, \"name\") VALUES (12, '新商家')"));
+        QVERIFY(WebPassword::set(db(), 12, kPassword7));
+        QVERIFY(WebPassword::set(db(), 3, kPassword3)); // and 3's old text again
+        for (const std::string& s : {cleared, replaced, deleted}) {
+            for (const char* path : {"/today", "/statement.pdf?from=2026-01-01&to=2026-01-31"}) {
+                const auto r = get(path, s);
+                QVERIFY(r);
+                QCOMPARE(r->status, 401);
+                QVERIFY2(!body(r).contains(QStringLiteral("新商家")), path);
+            }
+        }
+        const QStringList log = logNames();
+        for (const QString& who : {QStringLiteral("00003"), QStringLiteral("00007"), QStringLiteral("00012")})
+            QVERIFY2(log.contains(QStringLiteral("网上查询 %1|127.0.0.1|ended").arg(who)), qPrintable(log.join(QLatin1Char(','))));
+        // A fresh login with the new password works.
+        QCOMPARE(get("/today", login(QStringLiteral("12"), kPassword7))->status, 200);
+    }
+
+    // Kept busy, a login still ends after a working day.
+    void loginsEndAfterTwelveHours()
+    {
+        const std::string s = login(QStringLiteral("3"), kPassword3);
+        for (int minutes = 29; minutes <= 12 * 60; minutes += 29) {
+            m_skew += 29 * 60;
+            QCOMPARE(get("/goods", s)->status, 200);
+        }
+        m_skew += 29 * 60;
+        const auto r = get("/today", s);
+        QCOMPARE(r->status, 401);
+        QVERIFY(body(r).contains(QStringLiteral("12 小时")));
+        QVERIFY(logNames().contains(QStringLiteral("网上查询 00003|127.0.0.1|ended")));
     }
 
     void idleLoginsEnd()
