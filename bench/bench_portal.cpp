@@ -7,6 +7,10 @@
 //  - a bounded load test over HTTPS on loopback: 50 merchants log in and make
 //    200 requests each (month page, goods, leases, today), all of which must
 //    answer 200; latency percentiles are printed.
+//  - through all of it 16 slow clients are held open from another address
+//    (8 over TLS sending a header byte every 3 s, 8 TCP ones that never send
+//    a TLS hello; each comes back when cut off): a merchant's login (form and
+//    password) alone beside them must take under 1 s every time.
 //
 //   bench_portal [rows]   bench/run.sh portal builds the benchmark and
 //                         starts a PostgreSQL server for the second run
@@ -24,7 +28,14 @@
 #include <QTcpServer>
 #include <algorithm>
 #include <atomic>
+#include <arpa/inet.h>
+#include <csignal>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -77,6 +88,103 @@ QString certificate(const QString& dir)
              QStringLiteral("/CN=localhost"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
     p.waitForFinished(60000);
     return dir + QStringLiteral("/cert.pem");
+}
+
+// Clients that hold connections and send next to nothing, from 127.0.0.9.
+class SlowClients {
+public:
+    SlowClients(int port, int tls, int silent)
+    {
+        for (int i = 0; i < tls + silent; ++i)
+            m_threads.emplace_back([this, port, useTls = i < tls] { hold(port, useTls); });
+    }
+    ~SlowClients()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    int connections() const { return m_connections; }
+
+private:
+    int connect(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.9", &from.sin_addr);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        to.sin_port = htons(quint16(port));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
+            || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        ++m_connections;
+        return fd;
+    }
+    // Waits `ms`; false when the service closed the connection or the run ends.
+    bool idle(int fd, int ms)
+    {
+        for (int waited = 0; waited < ms && !m_stop; waited += 100) {
+            pollfd p{fd, POLLIN, 0};
+            char byte;
+            if (::poll(&p, 1, 100) > 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+                return false;
+        }
+        return !m_stop;
+    }
+    void hold(int port, bool tls)
+    {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        const std::string head = "GET /login HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + std::string(8000, 'a');
+        while (!m_stop) {
+            const int fd = connect(port);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            if (!tls) {
+                while (idle(fd, 1000)) {
+                }
+            } else {
+                SSL* ssl = SSL_new(ctx);
+                SSL_set_fd(ssl, fd);
+                if (SSL_connect(ssl) == 1)
+                    for (size_t i = 0; SSL_write(ssl, head.data() + i % head.size(), 1) == 1 && idle(fd, 3000); ++i) {
+                    }
+                SSL_free(ssl);
+            }
+            ::close(fd);
+        }
+        SSL_CTX_free(ctx);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::vector<std::thread> m_threads;
+};
+
+// A merchant's login alone, form and password, in milliseconds; -1 when it
+// fails.
+qint64 loginMs(int port, const std::string& ca)
+{
+    QElapsedTimer t;
+    t.start();
+    httplib::SSLClient c("127.0.0.1", port);
+    c.set_ca_cert_path(ca.c_str());
+    c.enable_server_certificate_verification(true);
+    c.set_read_timeout(30);
+    c.set_connection_timeout(30);
+    const auto form = c.Get("/login");
+    if (!form || form->status != 200)
+        return -1;
+    const std::string setCookie = form->get_header_value("Set-Cookie");
+    const std::string loginCookie = setCookie.substr(0, setCookie.find(';'));
+    const std::string csrf = loginCookie.substr(loginCookie.find('=') + 1);
+    const auto in = c.Post("/login", {{"Cookie", loginCookie}},
+                           httplib::Params{{"csrf", csrf}, {"number", "1"}, {"password", "bench-password"}});
+    return in && in->status == 303 ? t.elapsed() : -1;
 }
 
 // One merchant's session: log in, then the requests; latencies in microseconds.
@@ -146,6 +254,18 @@ bool loadTest(const std::function<std::unique_ptr<Db>()>& reader, const std::fun
         return false;
     }
     server.start();
+    SlowClients slow(server.port(), 8, 8);
+    std::this_thread::sleep_for(std::chrono::seconds(4)); // all of them connected and holding on
+    std::vector<qint64> logins;
+    for (int i = 0; i < 20; ++i) {
+        logins.push_back(loginMs(server.port(), ca.toStdString()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::sort(logins.begin(), logins.end());
+    const bool loginsOk = logins.front() >= 0 && logins.back() < 1000;
+    std::printf("  beside 16 slow clients (%d connections so far): login ms min %lld  median %lld  max %lld%s\n",
+                slow.connections(), static_cast<long long>(logins.front()), static_cast<long long>(logins[logins.size() / 2]),
+                static_cast<long long>(logins.back()), loginsOk ? "" : "  MISSED (every login under 1 s)");
     std::vector<ClientRun> runs(kClients);
     std::vector<std::thread> clients;
     QElapsedTimer total;
@@ -171,7 +291,7 @@ bool loadTest(const std::function<std::unique_ptr<Db>()>& reader, const std::fun
                 kRequests, all.size(), static_cast<long long>(ms), ms > 0 ? double(all.size()) * 1000.0 / double(ms) : 0.0, errors,
                 firstError.isEmpty() ? "" : ", first: ", qPrintable(firstError));
     std::printf("  latency ms: p50 %.1f  p90 %.1f  p99 %.1f  max %.1f\n", pct(0.50), pct(0.90), pct(0.99), pct(1.0));
-    return errors == 0 && all.size() == size_t(kClients) * kRequests;
+    return loginsOk && errors == 0 && all.size() == size_t(kClients) * kRequests;
 }
 
 bool run(std::unique_ptr<Db> store, const char* engine, int rows, const std::function<std::unique_ptr<Db>()>& reader,
@@ -206,6 +326,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows, const std::fun
 int main(int argc, char** argv)
 {
     pinLocalTimeZone();
+    std::signal(SIGPIPE, SIG_IGN); // the slow clients write to connections the service has cut
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;

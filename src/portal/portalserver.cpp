@@ -3,6 +3,7 @@
 #include "data/identifiers.h"
 #include "data/loginrecord.h"
 #include "data/webpassword.h"
+#include "portal/guardedserver.h"
 #include "portal/html.h"
 #include "portal/merchantgoods.h"
 #include "portal/pages.h"
@@ -65,7 +66,7 @@ bool sameToken(const std::string& a, const std::string& b)
 struct PortalServer::Impl {
     PortalStore& store;
     Options opt;
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<GuardedServer> server;
     WebSessions sessions;
     LoginThrottle throttle;
     // Argon2id checks take 64 MiB and a tenth of a second each: two at a time.
@@ -492,34 +493,45 @@ struct PortalServer::Impl {
             res.body.clear();
             html(res, 500, Html::message(QStringLiteral("服务出错"), QStringLiteral("服务暂时出错, 请稍后再试。"), nullptr));
         });
-        s.set_payload_max_length(kMaxBody);
-        s.set_read_timeout(10);
-        s.set_write_timeout(10);
-        s.set_keep_alive_max_count(200);
-        s.set_keep_alive_timeout(5);
-        const size_t threads = size_t(opt.settings.threads);
-        s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        server->refusalHeaders = headers;
+    }
+
+    // The TLS settings of the service; null with *error when the
+    // certificate and key cannot be used.
+    SSL_CTX* tlsContext(QString* error) const
+    {
+        const std::string cert = opt.settings.cert.toStdString(), key = opt.settings.key.toStdString();
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        const bool ok = ctx && SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1
+            && (SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE), true)
+            && SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) == 1
+            && SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) == 1 && SSL_CTX_check_private_key(ctx) == 1;
+        if (ok)
+            return ctx;
+        SSL_CTX_free(ctx);
+        if (error)
+            *error = QStringLiteral("无法使用证书 %1 和密钥 %2 (格式不对, 或两者不配套)").arg(opt.settings.cert, opt.settings.key);
+        return nullptr;
     }
 
     bool makeServer(QString* error)
     {
-        if (!opt.settings.tls()) {
-            server = std::make_unique<httplib::Server>();
-            return true;
-        }
-        const std::string cert = opt.settings.cert.toStdString(), key = opt.settings.key.toStdString();
-        auto tls = std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
-            SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
-            SSL_CTX_set_options(&ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
-            return SSL_CTX_use_certificate_chain_file(&ctx, cert.c_str()) == 1
-                && SSL_CTX_use_PrivateKey_file(&ctx, key.c_str(), SSL_FILETYPE_PEM) == 1 && SSL_CTX_check_private_key(&ctx) == 1;
-        });
-        if (!tls->is_valid()) {
-            if (error)
-                *error = QStringLiteral("无法使用证书 %1 和密钥 %2 (格式不对, 或两者不配套)").arg(opt.settings.cert, opt.settings.key);
+        SSL_CTX* tls = nullptr;
+        if (opt.settings.tls() && !(tls = tlsContext(error)))
             return false;
-        }
-        server = std::move(tls);
+        GuardedServer::Limits limits;
+        limits.handlers = opt.settings.threads;
+        limits.maxBody = kMaxBody;
+        // Behind the shop's proxy every connection comes from the proxy.
+        limits.perAddress = opt.settings.proxy ? 0 : limits.perAddress;
+        if (opt.headMillis > 0)
+            limits.headMillis = opt.headMillis;
+        server = std::make_unique<GuardedServer>(limits, tls, [](int status) {
+            const QString text = status == 408 ? QStringLiteral("请求发送过慢, 连接已关闭。")
+                : status == 431                ? QStringLiteral("请求过大。")
+                                               : QStringLiteral("不支持这种请求。");
+            return Html::message(QStringLiteral("无法处理"), text, nullptr).toStdString();
+        });
         return true;
     }
 
@@ -555,6 +567,8 @@ bool PortalServer::bind(QString* error)
     } else if (d->server->bind_to_port(host, d->opt.settings.port)) {
         d->port = d->opt.settings.port;
     }
+    if (d->port > 0 && !d->server->widenBacklog())
+        d->port = 0;
     if (d->port <= 0) {
         if (error)
             *error = QStringLiteral("无法监听 %1:%2 (地址不可用或端口已被占用)").arg(d->opt.settings.host).arg(d->opt.settings.port);
@@ -585,7 +599,7 @@ void PortalServer::stop()
     }
     d->sweepWake.notify_all();
     if (d->server)
-        d->server->stop();
+        d->server->halt();
     if (d->serving.joinable())
         d->serving.join();
     if (d->sweeping.joinable())

@@ -13,12 +13,18 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <cmath>
 #include <future>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace StatementFixture;
 
@@ -84,6 +90,41 @@ QString centsText(qint64 c) { return QStringLiteral("%1.%2").arg(c / 100).arg(c 
 
 // What merchant 7 has that merchant 3 must never see.
 const QStringList kOthers = {QStringLiteral("李四"), QStringLiteral("钢笔"), QStringLiteral("1003001"), QStringLiteral(">1003<")};
+
+// A client that opens a connection and then sends a request's head a byte
+// at a time, as long as the server keeps the connection.
+class Trickler {
+public:
+    Trickler(int port, const std::atomic<bool>& stop) : m_thread([this, port, &stop] { run(port, stop); }) {}
+    ~Trickler() { m_thread.join(); }
+    bool cutOff() const { return m_cutOff; }
+
+private:
+    void run(int port, const std::atomic<bool>& stop)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            const std::string head = "GET /login HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(4096, 'a');
+            for (size_t i = 0; !stop && !m_cutOff; ++i) {
+                if (::send(fd, head.data() + i % head.size(), 1, MSG_NOSIGNAL) != 1) {
+                    m_cutOff = true;
+                    break;
+                }
+                pollfd p{fd, POLLIN, 0};
+                char byte;
+                if (::poll(&p, 1, 500) > 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0)
+                    m_cutOff = true;
+            }
+        }
+        ::close(fd);
+    }
+    std::atomic<bool> m_cutOff{false};
+    std::thread m_thread;
+};
 
 QString pdfText(const std::string& pdf)
 {
@@ -395,6 +436,46 @@ private slots:
         QVERIFY(longUri->status == 414 || longUri->status == 400);
         // The service still answers.
         QVERIFY(!login(QStringLiteral("3"), kPassword3).empty());
+    }
+
+    // Sixteen clients that send their heads a byte at a time hold no
+    // worker: a login goes through at once, and they are cut off.
+    void slowClientsDoNotStopLogins()
+    {
+        std::atomic<bool> stop{false};
+        std::vector<std::unique_ptr<Trickler>> slow;
+        for (int i = 0; i < 16; ++i)
+            slow.push_back(std::make_unique<Trickler>(m_server->port(), stop));
+        const auto stopAll = qScopeGuard([&] { stop = true; });
+        QTest::qWait(1000); // all of them connected and trickling
+        const bool in = served([&] {
+            httplib::Client c("127.0.0.1", m_server->port());
+            c.set_read_timeout(10);
+            c.set_connection_timeout(10);
+            const auto form = c.Get("/login");
+            return form && form->status == 200;
+        });
+        QVERIFY(in);
+        QVERIFY(!login(QStringLiteral("3"), kPassword3).empty());
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(slow.begin(), slow.end(), [](const auto& t) { return t->cutOff(); }), 30000);
+    }
+
+    void headsAreBoundedAndTheBacklogIsLong()
+    {
+        httplib::Headers big;
+        for (const char* name : {"X-A", "X-B", "X-C"})
+            big.emplace(name, std::string(6000, 'x'));
+        const auto r = served([&] { return client().Get("/login", big); });
+        QVERIFY(r);
+        QCOMPARE(r->status, 431);
+        QVERIFY(body(r).contains(QStringLiteral("请求过大")));
+        QCOMPARE(served([&] { return client().Get("/login"); })->status, 200);
+        // The listening socket's backlog, as the kernel reports it.
+        QProcess ss;
+        ss.start(QStringLiteral("ss"), {QStringLiteral("-Hltn"), QStringLiteral("sport = :%1").arg(m_server->port())});
+        QVERIFY(ss.waitForFinished(10000));
+        const QStringList fields = QString::fromUtf8(ss.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        QVERIFY2(fields.size() >= 3 && fields[2].toInt() >= 512, qPrintable(fields.join(QLatin1Char(' '))));
     }
 
     void engineErrorsStayOffThePage()
