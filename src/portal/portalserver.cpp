@@ -28,6 +28,11 @@ using httplib::Response;
 
 constexpr const char* kCsp = "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
                              "frame-ancestors 'none'; base-uri 'none'";
+// TLS 1.2 suites with forward secrecy and authenticated encryption only, as
+// current server guides have them (TLS 1.3's own suites all are).
+constexpr const char* kTls12Suites = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                     "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                     "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 // Login forms and query strings are small; anything larger is refused unread.
 constexpr size_t kMaxBody = 4096;
 
@@ -95,17 +100,29 @@ struct PortalServer::Impl {
 
     QDateTime now() const { return opt.now(); }
 
+    // An address as one text for each address, whichever way it was written
+    // (2001:DB8::1 and 2001:db8:0:0::1 alike; IPv4 as IPv4).
+    static QString canonical(const QHostAddress& a)
+    {
+        bool v4 = false;
+        const quint32 ip4 = a.toIPv4Address(&v4);
+        return v4 ? QHostAddress(ip4).toString() : a.toString();
+    }
+
     // The client's address: the socket's, or behind the shop's own proxy the
-    // last one it added to X-Forwarded-For.
+    // entry it added, the last of all X-Forwarded-For lines (what comes
+    // before is the client's own word).
     QString address(const Request& req) const
     {
-        if (opt.settings.proxy && req.has_header("X-Forwarded-For")) {
-            const QString list = qs(req.get_header_value("X-Forwarded-For"));
-            const QString last = list.section(QLatin1Char(','), -1).trimmed();
-            if (!QHostAddress(last).isNull())
-                return last;
+        const size_t lines = req.get_header_value_count("X-Forwarded-For");
+        if (opt.settings.proxy && lines > 0) {
+            const QString list = qs(req.get_header_value("X-Forwarded-For", lines - 1));
+            const QHostAddress last(list.section(QLatin1Char(','), -1).trimmed());
+            if (!last.isNull())
+                return canonical(last);
         }
-        return qs(req.remote_addr);
+        const QHostAddress socket(qs(req.remote_addr));
+        return socket.isNull() ? qs(req.remote_addr) : canonical(socket);
     }
 
     void writeLog(const std::function<void(Db&)>& f)
@@ -504,6 +521,7 @@ struct PortalServer::Impl {
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
         const bool ok = ctx && SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1
             && (SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE), true)
+            && SSL_CTX_set_cipher_list(ctx, kTls12Suites) == 1
             && SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) == 1
             && SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) == 1 && SSL_CTX_check_private_key(ctx) == 1;
         if (ok)

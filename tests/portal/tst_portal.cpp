@@ -191,14 +191,15 @@ class TestPortal : public QObject {
 
     // The login form's answer to a number and password: the session cookie
     // on success, empty otherwise; `status` gets the reply's status.
-    // Behind a proxy (startServer(true)), `from` is the address it forwards.
+    // Behind a proxy (startServer(true)), `from` is what X-Forwarded-For says.
     std::string login(const QString& number, const QString& password, int* status = nullptr, const std::string& from = {})
     {
         return served([&] {
             httplib::Client c = client();
             httplib::Headers h;
-            if (!from.empty())
-                h.emplace("X-Forwarded-For", from);
+            // Several lines when `from` holds line breaks.
+            for (const QString& line : QString::fromStdString(from).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                h.emplace("X-Forwarded-For", line.toStdString());
             const auto form = c.Get("/login", h);
             const std::string csrfCookie = cookieValue(form, "tessella-login");
             const QRegularExpressionMatch m =
@@ -289,6 +290,9 @@ private slots:
         const qint64 todayCents = expectedCents(db(), 1001, 1002, m_now.date(), m_now.date());
         QVERIFY(todayCents > 0);
         QVERIFY2(today.contains(QStringLiteral("<span id=\"total\">%1</span>").arg(centsText(todayCents))), qPrintable(today));
+        // The unit price as stored: 3 x 3.335 x 0.9 gives the 9.00 beside it.
+        QVERIFY2(today.contains(QStringLiteral("<td class=\"n\">3.335</td><td class=\"n\">0.9</td><td class=\"n\">9.00</td>")),
+                 qPrintable(today));
         const QString period = body(get("/sales?from=2026-01-30&to=2026-02-03", s));
         const qint64 cents = expectedCents(db(), 1001, 1002, kJan30, kFeb3);
         QVERIFY(period.contains(QStringLiteral("<span id=\"total\">%1</span>").arg(centsText(cents))));
@@ -311,7 +315,8 @@ private slots:
         QVERIFY(goods.contains(QStringLiteral("围巾")));
         QVERIFY(goods.contains(QStringLiteral("<span id=\"low\">1</span>"))); // 2 left, threshold 3
         const QString leases = body(get("/leases", s));
-        QVERIFY(leases.contains(QStringLiteral("<td class=\"n\">2026-12-31</td>")));
+        QVERIFY(leases.contains(QStringLiteral("<th class=\"n\">起租日期</th>")));
+        QVERIFY(leases.contains(QStringLiteral("<td class=\"n\">2026-01-01</td><td class=\"n\">2026-12-31</td>")));
         QVERIFY(leases.contains(QStringLiteral("已到期"))); // 1002 ended in June
         const auto pdf = get("/statement.pdf?from=2026-01-30&to=2026-02-03", s);
         QVERIFY(pdf);
@@ -362,7 +367,17 @@ private slots:
 
     void valuesAreEscapedAndHeadersStrict()
     {
+        // A name that would turn the rest of its line around shows as written.
+        db().exec(QStringLiteral("UPDATE client SET \"name\" = ? WHERE id = 3"),
+                  {QStringLiteral("张三") + QChar(0x202E) + QStringLiteral("gnp.exe") + QChar(0x2066) + QChar(0x200F)});
+        db().exec(QStringLiteral("UPDATE merchandise SET \"name\" = ? WHERE id = 1001003"), {QChar(0x202B) + QStringLiteral("围巾")});
         const std::string s = login(QStringLiteral("3"), kPassword3);
+        for (const char* path : {"/today", "/goods", "/leases"}) {
+            const QString page = body(get(path, s));
+            QVERIFY2(page.contains(QStringLiteral("00003 张三gnp.exe")), path);
+            for (const char16_t control : {0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069})
+                QVERIFY2(!page.contains(QChar(control)), path);
+        }
         for (const char* path : {"/today", "/goods", "/sales"}) {
             const auto r = get(path, s);
             QVERIFY(r);
@@ -476,6 +491,87 @@ private slots:
         QVERIFY(ss.waitForFinished(10000));
         const QStringList fields = QString::fromUtf8(ss.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
         QVERIFY2(fields.size() >= 3 && fields[2].toInt() >= 512, qPrintable(fields.join(QLatin1Char(' '))));
+    }
+
+    // Behind the proxy the address is the entry it added (the last of all
+    // lines), counted as one address however it is written.
+    void theProxysEntryIsTheAddress()
+    {
+        m_server.reset();
+        startServer(true);
+        int status = 0;
+        QVERIFY(login(QStringLiteral("3"), QStringLiteral("wrong"), &status, "198.51.100.7\n10.0.0.1, 2001:DB8::1").empty());
+        QCOMPARE(status, 401);
+        QVERIFY2(logNames().contains(QStringLiteral("网上查询 00003 失败|2001:db8::1|open")), qPrintable(logNames().join(QLatin1Char(','))));
+        const char* forms[] = {"2001:DB8::1", "2001:db8:0:0::1", "2001:0db8::0001"};
+        for (int i = 1; i < LoginThrottle::kAddressFreeTries; ++i) {
+            QVERIFY(login(QString::number(100 + i), QStringLiteral("wrong"), &status, forms[i % 3]).empty());
+            QCOMPARE(status, 401);
+        }
+        QVERIFY(login(QStringLiteral("7"), kPassword7, &status, "::ffff:10.0.0.9, 2001:db8::0:1").empty());
+        QCOMPARE(status, 429);
+    }
+
+    // Over TLS: only suites with forward secrecy and AEAD in TLS 1.2, and
+    // connections that never send a hello do not delay a login.
+    void tlsSuitesAndSilentConnections()
+    {
+        QTemporaryDir dir;
+        const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+        QProcess gen;
+        gen.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                              QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                                              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost")});
+        QVERIFY(gen.waitForFinished(60000) && gen.exitCode() == 0);
+        PortalServer::Options o;
+        o.settings.host = QStringLiteral("127.0.0.1");
+        o.settings.port = 0;
+        o.settings.threads = 4;
+        o.settings.cert = cert;
+        o.settings.key = key;
+        o.now = [this] { return m_now.addSecs(m_skew); };
+        PortalServer tls(*m_portalStore, o);
+        QString error;
+        QVERIFY2(tls.bind(&error), qPrintable(error));
+        tls.start();
+
+        std::vector<int> silent;
+        const auto closeAll = qScopeGuard([&] {
+            for (const int fd : silent)
+                ::close(fd);
+        });
+        for (int i = 0; i < 8; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(quint16(tls.port()));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            silent.push_back(fd);
+        }
+        const auto form = served([&] {
+            httplib::SSLClient c("127.0.0.1", tls.port());
+            c.enable_server_certificate_verification(false);
+            c.set_read_timeout(10);
+            c.set_connection_timeout(10);
+            return c.Get("/login");
+        });
+        QVERIFY(form);
+        QCOMPARE(form->status, 200);
+
+        const auto handshake = [&](const QString& suite) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("openssl"), {QStringLiteral("s_client"), QStringLiteral("-connect"), QStringLiteral("127.0.0.1:%1").arg(tls.port()),
+                                                QStringLiteral("-tls1_2"), QStringLiteral("-cipher"), suite});
+            p.closeWriteChannel();
+            p.waitForFinished(30000);
+            return QString::fromUtf8(p.readAll()).contains(QStringLiteral("Cipher is ") + suite);
+        };
+        QVERIFY(handshake(QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256")));
+        for (const QString& suite : {QStringLiteral("AES128-SHA"), QStringLiteral("AES256-SHA"), QStringLiteral("AES128-GCM-SHA256"),
+                                     QStringLiteral("ECDHE-RSA-AES128-SHA"), QStringLiteral("ECDHE-RSA-AES256-SHA384")})
+            QVERIFY2(!handshake(suite), qPrintable(suite));
     }
 
     void engineErrorsStayOffThePage()
