@@ -542,8 +542,6 @@ struct PortalServer::Impl {
         limits.maxBody = kMaxBody;
         // Behind the shop's proxy every connection comes from the proxy.
         limits.perAddress = opt.settings.proxy ? 0 : limits.perAddress;
-        if (opt.headMillis > 0)
-            limits.headMillis = opt.headMillis;
         server = std::make_unique<GuardedServer>(limits, tls, [](int status) {
             const QString text = status == 408 ? QStringLiteral("请求发送过慢, 连接已关闭。")
                 : status == 431                ? QStringLiteral("请求过大。")

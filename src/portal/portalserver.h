@@ -19,9 +19,6 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         // The statement as a PDF; empty with *error on failure.
         std::function<QByteArray(const Statement::Sheet&, QString* error)> pdf;
-        // How long a new connection has for its TLS handshake and first
-        // request head, in milliseconds; 0 for the service's own 5 s.
-        int headMillis = 0;
     };
     PortalServer(PortalStore& store, Options options);
     ~PortalServer();
