@@ -249,8 +249,11 @@ private:
     const int m_port;
 };
 
+// The longest request line the library takes.
+constexpr size_t kMaxRequestLine = 8192;
+
 struct Incoming {
-    enum Outcome { Whole, Ended, TooSlow, TooLarge, NoLength } outcome = Ended;
+    enum Outcome { Whole, Ended, TooSlow, TooLarge, UriTooLong, NoLength } outcome = Ended;
     std::string request;
     bool closeAfter = false; // the rest of the connection is not read
 };
@@ -326,11 +329,15 @@ Incoming readRequest(Channel& ch, std::string& pending, Deadline firstByte, std:
     }
     const Deadline headDeadline = headBy ? *headBy : after(limits.headMillis);
     size_t headEnd = std::string::npos, scanned = 0;
+    // Too large a head, told apart by its request line as the library would.
+    const auto tooLarge = [&] {
+        const size_t lineEnd = pending.find("\r\n");
+        in.outcome = lineEnd == std::string::npos || lineEnd > kMaxRequestLine ? Incoming::UriTooLong : Incoming::TooLarge;
+        return in;
+    };
     while ((headEnd = pending.find("\r\n\r\n", scanned)) == std::string::npos) {
-        if (pending.size() > limits.maxHead) {
-            in.outcome = Incoming::TooLarge;
-            return in;
-        }
+        if (pending.size() > limits.maxHead)
+            return tooLarge();
         scanned = pending.size() < 3 ? 0 : pending.size() - 3;
         const Channel::Got got = ch.readInto(pending, headDeadline);
         if (got == Channel::Got::TimedOut)
@@ -339,10 +346,8 @@ Incoming readRequest(Channel& ch, std::string& pending, Deadline firstByte, std:
             return in;
     }
     headEnd += 4;
-    if (headEnd > limits.maxHead) {
-        in.outcome = Incoming::TooLarge;
-        return in;
-    }
+    if (headEnd > limits.maxHead)
+        return tooLarge();
     const Framing f = framingOf(std::string_view(pending.data(), headEnd));
     if (f.chunked) {
         in.outcome = Incoming::NoLength;
@@ -383,6 +388,7 @@ const char* reason(int status)
     switch (status) {
     case 408: return "Request Timeout";
     case 411: return "Length Required";
+    case 414: return "URI Too Long";
     case 431: return "Request Header Fields Too Large";
     default: return "Service Unavailable";
     }
@@ -500,7 +506,10 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
         if (got.outcome == Incoming::Ended)
             break;
         if (got.outcome != Incoming::Whole) {
-            refuse(got.outcome == Incoming::TooSlow ? 408 : got.outcome == Incoming::TooLarge ? 431 : 411);
+            refuse(got.outcome == Incoming::TooSlow      ? 408
+                   : got.outcome == Incoming::TooLarge   ? 431
+                   : got.outcome == Incoming::UriTooLong ? 414
+                                                         : 411);
             break;
         }
         std::string answer;

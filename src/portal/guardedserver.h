@@ -34,7 +34,7 @@ public:
     };
     // `tls` (taken over, freed here) makes the connections TLS; null for plain
     // HTTP. `refusal` gives the HTML body of an answer the front gives itself
-    // (408, 411, 431, 503).
+    // (408 too slow, 411 no length, 414 and 431 too large).
     GuardedServer(Limits limits, SSL_CTX* tls, std::function<std::string(int status)> refusal);
     ~GuardedServer() override;
 

@@ -544,7 +544,7 @@ struct PortalServer::Impl {
         limits.perAddress = opt.settings.proxy ? 0 : limits.perAddress;
         server = std::make_unique<GuardedServer>(limits, tls, [](int status) {
             const QString text = status == 408 ? QStringLiteral("请求发送过慢, 连接已关闭。")
-                : status == 431                ? QStringLiteral("请求过大。")
+                : status == 431 || status == 414 ? QStringLiteral("请求过大。")
                                                : QStringLiteral("不支持这种请求。");
             return Html::message(QStringLiteral("无法处理"), text, nullptr).toStdString();
         });
