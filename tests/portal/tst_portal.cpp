@@ -599,7 +599,6 @@ private slots:
         db().exec(QStringLiteral("INSERT INTO client (id, \"name\") VALUES (12, '王五')"));
         QVERIFY(login(QStringLiteral("12"), QString()).empty()); // no web password
         QVERIFY(login(QStringLiteral("abc"), kPassword3).empty());
-        m_skew += 2; // five failures from this address: the next try waits a second
         const std::string s = login(QStringLiteral("3"), kPassword3);
         QVERIFY(!s.empty());
         QCOMPARE(get("/today", s)->status, 200);
