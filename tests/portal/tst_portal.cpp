@@ -148,6 +148,7 @@ class TestPortal : public QObject {
     std::unique_ptr<PortalStore> m_portalStore;
     std::unique_ptr<PortalServer> m_server;
     std::atomic<qint64> m_skew{0}; // seconds the service's clock runs ahead
+    std::string m_cookiePrefix; // behind a proxy the cookies are __Host- ones
     QDateTime m_now;
 
     Db& db() { return m_store->db(); }
@@ -162,6 +163,7 @@ class TestPortal : public QObject {
         o.settings.port = 0;
         o.settings.threads = 4;
         o.settings.proxy = proxy;
+        m_cookiePrefix = proxy ? "__Host-" : "";
         // The service's clock stands still unless the test moves it: no wait
         // or expiry may pass because the machine happens to be slow.
         o.now = [this] { return m_now.addSecs(m_skew); };
@@ -184,7 +186,7 @@ class TestPortal : public QObject {
         return served([&] {
             httplib::Headers h;
             if (!session.empty())
-                h.emplace("Cookie", "tessella=" + session);
+                h.emplace("Cookie", m_cookiePrefix + "tessella=" + session);
             return client().Get(path.c_str(), h);
         });
     }
@@ -201,16 +203,16 @@ class TestPortal : public QObject {
             for (const QString& line : QString::fromStdString(from).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 h.emplace("X-Forwarded-For", line.toStdString());
             const auto form = c.Get("/login", h);
-            const std::string csrfCookie = cookieValue(form, "tessella-login");
+            const std::string csrfCookie = cookieValue(form, m_cookiePrefix + "tessella-login");
             const QRegularExpressionMatch m =
                 QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\"")).match(body(form));
-            h.emplace("Cookie", "tessella-login=" + csrfCookie);
+            h.emplace("Cookie", m_cookiePrefix + "tessella-login=" + csrfCookie);
             const httplib::Params p{{"csrf", m.captured(1).toStdString()}, {"number", number.toStdString()},
                                     {"password", password.toStdString()}};
             const auto r = c.Post("/login", h, p);
             if (status)
                 *status = r ? r->status : -1;
-            return r && r->status == 303 ? cookieValue(r, "tessella") : std::string();
+            return r && r->status == 303 ? cookieValue(r, m_cookiePrefix + "tessella") : std::string();
         });
     }
 
