@@ -34,6 +34,7 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <semaphore>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <thread>
@@ -123,13 +124,16 @@ private:
         ++m_connections;
         return fd;
     }
-    // Waits `ms`; false when the service closed the connection or the run ends.
+    // Waits `ms`; false when the service closed the connection or the run
+    // ends. What the service sends meanwhile (a TLS session ticket, an
+    // answer) stays unread: it must not shorten the wait.
     bool idle(int fd, int ms)
     {
         for (int waited = 0; waited < ms && !m_stop; waited += 100) {
-            pollfd p{fd, POLLIN, 0};
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             char byte;
-            if (::poll(&p, 1, 100) > 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+            const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
                 return false;
         }
         return !m_stop;
@@ -194,6 +198,10 @@ struct ClientRun {
     QString firstError;
 };
 
+// The service counts tries being checked against their address, and all
+// clients here share one: a few log in at a time, as from one shop's network.
+std::counting_semaphore<4> g_loggingIn{4};
+
 void oneClient(int port, const std::string& ca, int merchant, const Period& month, ClientRun& out)
 {
     httplib::SSLClient c("127.0.0.1", port);
@@ -207,14 +215,18 @@ void oneClient(int port, const std::string& ca, int merchant, const Period& mont
         if (out.firstError.isEmpty())
             out.firstError = why;
     };
+    g_loggingIn.acquire();
     const auto form = c.Get("/login");
-    if (!form || form->status != 200)
+    if (!form || form->status != 200) {
+        g_loggingIn.release();
         return fail(QStringLiteral("login form: %1").arg(form ? form->status : int(form.error())));
+    }
     const std::string setCookie = form->get_header_value("Set-Cookie");
     const std::string loginCookie = setCookie.substr(0, setCookie.find(';'));
     const std::string csrf = loginCookie.substr(loginCookie.find('=') + 1);
     const auto in = c.Post("/login", {{"Cookie", loginCookie}},
                            httplib::Params{{"csrf", csrf}, {"number", std::to_string(merchant)}, {"password", "bench-password"}});
+    g_loggingIn.release();
     if (!in || in->status != 303)
         return fail(QStringLiteral("login: %1").arg(in ? in->status : int(in.error())));
     std::string session;
@@ -254,18 +266,32 @@ bool loadTest(const std::function<std::unique_ptr<Db>()>& reader, const std::fun
         return false;
     }
     server.start();
-    SlowClients slow(server.port(), 8, 8);
-    std::this_thread::sleep_for(std::chrono::seconds(4)); // all of them connected and holding on
-    std::vector<qint64> logins;
-    for (int i = 0; i < 20; ++i) {
-        logins.push_back(loginMs(server.port(), ca.toStdString()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Logins one at a time, first alone (what this machine's password
+    // hashing costs now), then beside the slow clients.
+    const auto logins = [&](const char* what, const SlowClients* slow) {
+        std::vector<qint64> ms;
+        for (int i = 0; i < 10; ++i) {
+            ms.push_back(loginMs(server.port(), ca.toStdString()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        std::sort(ms.begin(), ms.end());
+        const bool ok = ms.front() >= 0 && ms.back() < 1000;
+        std::printf("  %s: login ms min %lld  median %lld  max %lld%s", what, static_cast<long long>(ms.front()),
+                    static_cast<long long>(ms[ms.size() / 2]), static_cast<long long>(ms.back()), ok ? "" : "  MISSED (under 1 s)");
+        if (slow)
+            std::printf(" (%d slow connections so far)", slow->connections());
+        std::printf("\n");
+        return ok;
+    };
+    logins("alone", nullptr);
+    bool loginsOk = true;
+    {
+        SlowClients slow(server.port(), 8, 8);
+        std::this_thread::sleep_for(std::chrono::seconds(4)); // all of them connected and holding on
+        loginsOk = logins("beside 16 slow clients", &slow);
     }
-    std::sort(logins.begin(), logins.end());
-    const bool loginsOk = logins.front() >= 0 && logins.back() < 1000;
-    std::printf("  beside 16 slow clients (%d connections so far): login ms min %lld  median %lld  max %lld%s\n",
-                slow.connections(), static_cast<long long>(logins.front()), static_cast<long long>(logins[logins.size() / 2]),
-                static_cast<long long>(logins.back()), loginsOk ? "" : "  MISSED (every login under 1 s)");
+    logins("alone again", nullptr);
+    SlowClients slow(server.port(), 8, 8);
     std::vector<ClientRun> runs(kClients);
     std::vector<std::thread> clients;
     QElapsedTimer total;
