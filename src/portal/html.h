@@ -7,7 +7,8 @@
 namespace Html {
 
 // Text as HTML shows it literally: & < > " ' become entities; control
-// characters other than tab and newline are dropped.
+// characters other than tab and newline, and the bidirectional marks,
+// embeddings and isolates, are dropped.
 QString escape(const QString& text);
 
 // The style sheet every page links (served as /style.css).

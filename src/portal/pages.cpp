@@ -8,11 +8,25 @@ using Html::escape;
 QString money(Money m) { return m.text(); }
 QString quantity(double q) { return quantityText(q); }
 
+QString price(double p)
+{
+    QString text = QString::number(p, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3)
+        text.chop(1);
+    return text;
+}
+
 namespace {
 
 QString cell(const QString& text, bool number = false)
 {
     return (number ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) + escape(text) + QStringLiteral("</td>");
+}
+
+// A goods name, which may wrap anywhere on a narrow screen.
+QString nameCell(const QString& text, const QString& extra = {})
+{
+    return QStringLiteral("<td class=\"name\">") + escape(text) + extra + QStringLiteral("</td>");
 }
 
 QString head(std::initializer_list<std::pair<const char*, bool>> columns)
@@ -31,9 +45,9 @@ void appendLine(QString& out, const Statement::Line& l, const QString& timeForma
 {
     out += QStringLiteral("<tr>");
     out += cell(l.moment.toString(timeFormat));
-    out += cell(l.goodsName.isEmpty() ? QString::number(l.goods) : l.goodsName);
+    out += nameCell(l.goodsName.isEmpty() ? QString::number(l.goods) : l.goodsName);
     out += cell(quantity(l.quantity), true);
-    out += cell(money(Money::fromDouble(l.price)), true);
+    out += cell(price(l.price), true);
     out += cell(quantity(l.discount), true);
     out += cell(money(l.subtotal), true);
     out += QStringLiteral("</tr>");
@@ -133,14 +147,15 @@ QByteArray goods(const Html::Viewer& v, const std::vector<MerchantGoods::Goods>&
     for (const MerchantGoods::Goods& g : goods) {
         low += g.low ? 1 : 0;
         rows += g.low ? QStringLiteral("<tr class=\"low\">") : QStringLiteral("<tr>");
-        rows += cell(QString::number(g.id)) + cell(g.name) + cell(money(Money::fromDouble(g.price)), true)
-            + cell(quantity(g.stock), true) + cell(quantity(g.sold), true)
-            + cell(g.hasAlarm ? quantity(g.alarm) : QString(), true)
-            + (g.low ? QStringLiteral("<td class=\"mark\">需补货</td>") : QStringLiteral("<td></td>")) + QStringLiteral("</tr>");
+        // Number and the low mark under the name: five columns fit a phone.
+        rows += nameCell(g.name, QStringLiteral("<span class=\"id\">%1</span>").arg(g.id)
+                                     + (g.low ? QStringLiteral("<span class=\"mark\">需补货</span>") : QString()))
+            + cell(price(g.price), true) + cell(quantity(g.stock), true) + cell(quantity(g.sold), true)
+            + cell(g.hasAlarm ? quantity(g.alarm) : QString(), true) + QStringLiteral("</tr>");
     }
     body += QStringLiteral("<p>共 %1 种商品, 其中 <span id=\"low\">%2</span> 种库存已到警告值。</p>").arg(goods.size()).arg(low);
     if (!goods.empty())
-        body += head({{"编号", false}, {"商品", false}, {"单价", true}, {"库存", true}, {"已售", true}, {"警告值", true}, {"", false}})
+        body += head({{"商品 / 编号", false}, {"单价", true}, {"库存", true}, {"已售", true}, {"警告值", true}})
             + rows + kTableEnd;
     return Html::page(QStringLiteral("我的商品"), &v, QStringLiteral("/goods"), body);
 }
@@ -151,10 +166,10 @@ QByteArray leases(const Html::Viewer& v, const Statement::Sheet& s, const QDate&
     if (s.leases.empty()) {
         body += QStringLiteral("<p>您目前没有租用铺位。</p>");
     } else {
-        body += head({{"铺位", false}, {"到期日期", true}, {"剩余天数", true}, {"租金", true}, {"付款", false}});
+        body += head({{"铺位", false}, {"起租日期", true}, {"到期日期", true}, {"剩余天数", true}, {"租金", true}, {"付款", false}});
         for (const Statement::Lease& l : s.leases) {
             const qint64 left = l.end.isValid() ? today.daysTo(l.end) : 0;
-            body += QStringLiteral("<tr>") + cell(QString::number(l.grid)) + cell(dateText(l.end), true)
+            body += QStringLiteral("<tr>") + cell(QString::number(l.grid)) + cell(dateText(l.start), true) + cell(dateText(l.end), true)
                 + cell(!l.end.isValid() ? QString() : left < 0 ? QStringLiteral("已到期") : QString::number(left), true)
                 + cell(money(Money::fromDouble(l.rent)), true) + cell(l.paid ? QStringLiteral("已付") : QStringLiteral("未付"))
                 + QStringLiteral("</tr>");

@@ -25,7 +25,7 @@ QByteArray sales(const Html::Viewer& v, const Statement::Sheet& s, const SalesAs
 QByteArray goods(const Html::Viewer& v, const std::vector<MerchantGoods::Goods>& goods, const std::vector<qint64>& grids,
                  std::optional<qint64> grid);
 
-// 租约与结算: his leases with end dates and days left (from `today`), and
+// 租约与结算: his leases with start and end dates and days left (from `today`), and
 // the settled and unsettled amounts.
 QByteArray leases(const Html::Viewer& v, const Statement::Sheet& s, const QDate& today);
 
@@ -35,5 +35,8 @@ QByteArray statementForm(const Html::Viewer& v, const QString& from, const QStri
 // Money and quantities as the statement shows them.
 QString money(Money m);
 QString quantity(double q);
+// A unit price as stored: two decimals at least, more when it has them
+// (3.335 stays 3.335, so price x quantity x discount gives the subtotal shown).
+QString price(double p);
 
 } // namespace Pages

@@ -3,6 +3,7 @@
 #include "data/identifiers.h"
 #include "data/loginrecord.h"
 #include "data/webpassword.h"
+#include "portal/guardedserver.h"
 #include "portal/html.h"
 #include "portal/merchantgoods.h"
 #include "portal/pages.h"
@@ -27,6 +28,11 @@ using httplib::Response;
 
 constexpr const char* kCsp = "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
                              "frame-ancestors 'none'; base-uri 'none'";
+// TLS 1.2 suites with forward secrecy and authenticated encryption only, as
+// current server guides have them (TLS 1.3's own suites all are).
+constexpr const char* kTls12Suites = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                     "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                     "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 // Login forms and query strings are small; anything larger is refused unread.
 constexpr size_t kMaxBody = 4096;
 
@@ -65,7 +71,7 @@ bool sameToken(const std::string& a, const std::string& b)
 struct PortalServer::Impl {
     PortalStore& store;
     Options opt;
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<GuardedServer> server;
     WebSessions sessions;
     LoginThrottle throttle;
     // Argon2id checks take 64 MiB and a tenth of a second each: two at a time.
@@ -94,17 +100,29 @@ struct PortalServer::Impl {
 
     QDateTime now() const { return opt.now(); }
 
+    // An address as one text for each address, whichever way it was written
+    // (2001:DB8::1 and 2001:db8:0:0::1 alike; IPv4 as IPv4).
+    static QString canonical(const QHostAddress& a)
+    {
+        bool v4 = false;
+        const quint32 ip4 = a.toIPv4Address(&v4);
+        return v4 ? QHostAddress(ip4).toString() : a.toString();
+    }
+
     // The client's address: the socket's, or behind the shop's own proxy the
-    // last one it added to X-Forwarded-For.
+    // entry it added, the last of all X-Forwarded-For lines (what comes
+    // before is the client's own word).
     QString address(const Request& req) const
     {
-        if (opt.settings.proxy && req.has_header("X-Forwarded-For")) {
-            const QString list = qs(req.get_header_value("X-Forwarded-For"));
-            const QString last = list.section(QLatin1Char(','), -1).trimmed();
-            if (!QHostAddress(last).isNull())
-                return last;
+        const size_t lines = req.get_header_value_count("X-Forwarded-For");
+        if (opt.settings.proxy && lines > 0) {
+            const QString list = qs(req.get_header_value("X-Forwarded-For", lines - 1));
+            const QHostAddress last(list.section(QLatin1Char(','), -1).trimmed());
+            if (!last.isNull())
+                return canonical(last);
         }
-        return qs(req.remote_addr);
+        const QHostAddress socket(qs(req.remote_addr));
+        return socket.isNull() ? qs(req.remote_addr) : canonical(socket);
     }
 
     void writeLog(const std::function<void(Db&)>& f)
@@ -147,10 +165,36 @@ struct PortalServer::Impl {
                 ended(*idle, idle->lastSeen);
             res.set_header("Set-Cookie", cookieText(sessionCookie(), "", true));
             html(res, 401, Html::message(QStringLiteral("请重新登录"),
-                                         QStringLiteral("登录已结束 (已退出, 或超过 30 分钟没有操作), 请重新登录。"), nullptr));
+                                         QStringLiteral("登录已结束 (已退出, 超过 30 分钟没有操作, 或已登录 12 小时), 请重新登录。"),
+                                         nullptr));
+            return std::nullopt;
+        }
+        bool current = false;
+        try {
+            current = passwordUnchanged(*l);
+        } catch (const DbError& e) {
+            unavailable(res, *l, e);
+            return std::nullopt;
+        }
+        if (!current) {
+            if (sessions.close(*token))
+                ended(*l, now());
+            res.set_header("Set-Cookie", cookieText(sessionCookie(), "", true));
+            html(res, 401, Html::message(QStringLiteral("请重新登录"),
+                                         QStringLiteral("登录已结束 (网上查询密码已更改, 或商家资料已删除), 请重新登录。"), nullptr));
             return std::nullopt;
         }
         return l;
+    }
+
+    // True while the merchant's stored password is the one he logged in
+    // with; a deleted merchant, or a password cleared or set anew, ends his
+    // logins at their next request. Throws DbError.
+    bool passwordUnchanged(const WebSessions::Login& l)
+    {
+        PortalStore::Reader db = store.reader();
+        const std::optional<QString> hash = WebPassword::storedHash(*db, l.merchant);
+        return hash && sameToken(hash->toStdString(), l.stamp.toStdString());
     }
 
     void unavailable(Response& res, const WebSessions::Login& l, const DbError& e)
@@ -242,15 +286,16 @@ struct PortalServer::Impl {
         const QString merchantText = merchant ? Ids::merchantText(*merchant) : typed.left(9);
         const QString from = address(req);
         const QDateTime at = toSecond(now());
-        const LoginThrottle::Verdict v = throttle.check(merchantText, from, at);
-        if (v.kind != LoginThrottle::Verdict::Allowed)
+        const LoginThrottle::Verdict v = throttle.attempt(merchantText, from, at);
+        if (v.kind != LoginThrottle::Verdict::Allowed) {
             res.set_header("Retry-After", std::to_string(v.seconds));
-        if (v.kind == LoginThrottle::Verdict::Locked) {
-            loginForm(req, res, typed, QStringLiteral("密码错误次数过多, 该商家已被锁定, 请 %1 分钟后再试。").arg((v.seconds + 59) / 60), 429);
-            return;
-        }
-        if (v.kind == LoginThrottle::Verdict::Wait) {
-            loginForm(req, res, typed, QStringLiteral("尝试次数过多, 请 %1 秒后再试。").arg(v.seconds), 429);
+            const qint64 minutes = (v.seconds + 59) / 60;
+            const QString why = v.kind == LoginThrottle::Verdict::Locked
+                ? QStringLiteral("密码错误次数过多, 该商家编号在此地址已被锁定, 请 %1 分钟后再试。").arg(minutes)
+                : v.kind == LoginThrottle::Verdict::AddressLocked
+                ? QStringLiteral("此地址登录失败次数过多, 已被锁定, 请 %1 分钟后再试。").arg(minutes)
+                : QStringLiteral("尝试次数过多, 请 %1 秒后再试。").arg(v.seconds);
+            loginForm(req, res, typed, why, 429);
             return;
         }
         std::optional<QString> hash;
@@ -267,6 +312,7 @@ struct PortalServer::Impl {
             }
         } catch (const DbError& e) {
             say(QStringLiteral("网上查询无法读取数据库: %1").arg(e.text()));
+            throttle.notChecked(merchantText, from);
             loginForm(req, res, typed, QStringLiteral("暂时无法登录, 请稍后再试。"), 503);
             return;
         }
@@ -297,6 +343,7 @@ struct PortalServer::Impl {
         l.start = at;
         l.lastSeen = at;
         l.csrf = qs(WebSessions::randomToken());
+        l.stamp = *hash;
         writeLog([&](Db& db) { l.logRow = LoginRecord::appendWeb(db, merchantText, LoginRecord::WebEvent::Login, at, from); });
         const std::string token = sessions.open(l);
         res.set_header("Set-Cookie", cookieText(sessionCookie(), token));
@@ -463,34 +510,44 @@ struct PortalServer::Impl {
             res.body.clear();
             html(res, 500, Html::message(QStringLiteral("服务出错"), QStringLiteral("服务暂时出错, 请稍后再试。"), nullptr));
         });
-        s.set_payload_max_length(kMaxBody);
-        s.set_read_timeout(10);
-        s.set_write_timeout(10);
-        s.set_keep_alive_max_count(200);
-        s.set_keep_alive_timeout(5);
-        const size_t threads = size_t(opt.settings.threads);
-        s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        server->refusalHeaders = headers;
+    }
+
+    // The TLS settings of the service; null with *error when the
+    // certificate and key cannot be used.
+    SSL_CTX* tlsContext(QString* error) const
+    {
+        const std::string cert = opt.settings.cert.toStdString(), key = opt.settings.key.toStdString();
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        const bool ok = ctx && SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1
+            && (SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE), true)
+            && SSL_CTX_set_cipher_list(ctx, kTls12Suites) == 1
+            && SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) == 1
+            && SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) == 1 && SSL_CTX_check_private_key(ctx) == 1;
+        if (ok)
+            return ctx;
+        SSL_CTX_free(ctx);
+        if (error)
+            *error = QStringLiteral("无法使用证书 %1 和密钥 %2 (格式不对, 或两者不配套)").arg(opt.settings.cert, opt.settings.key);
+        return nullptr;
     }
 
     bool makeServer(QString* error)
     {
-        if (!opt.settings.tls()) {
-            server = std::make_unique<httplib::Server>();
-            return true;
-        }
-        const std::string cert = opt.settings.cert.toStdString(), key = opt.settings.key.toStdString();
-        auto tls = std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
-            SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
-            SSL_CTX_set_options(&ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
-            return SSL_CTX_use_certificate_chain_file(&ctx, cert.c_str()) == 1
-                && SSL_CTX_use_PrivateKey_file(&ctx, key.c_str(), SSL_FILETYPE_PEM) == 1 && SSL_CTX_check_private_key(&ctx) == 1;
-        });
-        if (!tls->is_valid()) {
-            if (error)
-                *error = QStringLiteral("无法使用证书 %1 和密钥 %2 (格式不对, 或两者不配套)").arg(opt.settings.cert, opt.settings.key);
+        SSL_CTX* tls = nullptr;
+        if (opt.settings.tls() && !(tls = tlsContext(error)))
             return false;
-        }
-        server = std::move(tls);
+        GuardedServer::Limits limits;
+        limits.handlers = opt.settings.threads;
+        limits.maxBody = kMaxBody;
+        // Behind the shop's proxy every connection comes from the proxy.
+        limits.perAddress = opt.settings.proxy ? 0 : limits.perAddress;
+        server = std::make_unique<GuardedServer>(limits, tls, [](int status) {
+            const QString text = status == 408 ? QStringLiteral("请求发送过慢, 连接已关闭。")
+                : status == 431 || status == 414 ? QStringLiteral("请求过大。")
+                                               : QStringLiteral("不支持这种请求。");
+            return Html::message(QStringLiteral("无法处理"), text, nullptr).toStdString();
+        });
         return true;
     }
 
@@ -526,6 +583,8 @@ bool PortalServer::bind(QString* error)
     } else if (d->server->bind_to_port(host, d->opt.settings.port)) {
         d->port = d->opt.settings.port;
     }
+    if (d->port > 0 && !d->server->widenBacklog())
+        d->port = 0;
     if (d->port <= 0) {
         if (error)
             *error = QStringLiteral("无法监听 %1:%2 (地址不可用或端口已被占用)").arg(d->opt.settings.host).arg(d->opt.settings.port);
@@ -556,7 +615,7 @@ void PortalServer::stop()
     }
     d->sweepWake.notify_all();
     if (d->server)
-        d->server->stop();
+        d->server->halt();
     if (d->serving.joinable())
         d->serving.join();
     if (d->sweeping.joinable())

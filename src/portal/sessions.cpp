@@ -37,7 +37,7 @@ std::optional<WebSessions::Login> WebSessions::touch(const std::string& token, c
     const auto it = m_logins.find(token);
     if (it == m_logins.end())
         return std::nullopt;
-    if (idle(it->second, now)) {
+    if (over(it->second, now)) {
         if (ended)
             *ended = it->second;
         m_logins.erase(it);
@@ -63,7 +63,7 @@ std::vector<WebSessions::Login> WebSessions::sweep(const QDateTime& now)
     std::vector<Login> out;
     const std::lock_guard lock(m_mutex);
     for (auto it = m_logins.begin(); it != m_logins.end();) {
-        if (idle(it->second, now)) {
+        if (over(it->second, now)) {
             out.push_back(it->second);
             it = m_logins.erase(it);
         } else {

@@ -20,6 +20,7 @@ from selenium.webdriver.support import expected_conditions as ec
 from selenium.webdriver.support.ui import WebDriverWait
 
 PHONE = (390, 844)
+DESKTOP = (1280, 900)
 
 
 def chromium():
@@ -55,6 +56,31 @@ def phone(driver, height):
                            {"width": PHONE[0], "height": height, "deviceScaleFactor": 1, "mobile": True})
 
 
+def desktop(driver, height):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": DESKTOP[0], "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
+def on_screen(driver, element, what):
+    """The element lies wholly within the screen's width, unscrolled."""
+    right = driver.execute_script("return arguments[0].getBoundingClientRect().right", element)
+    inner = driver.execute_script("return window.innerWidth")
+    check(right <= inner + 0.5, f"{what} is on the screen ({right:.0f} <= {inner})")
+
+
+def nav_in_one_row(driver, page):
+    tops = driver.execute_script(
+        "return Array.from(document.querySelectorAll('nav a, nav button'))"
+        ".map(e => Math.round(e.getBoundingClientRect().top))")
+    check(len(set(tops)) == 1, f"{page}: the navigation is one row ({tops})")
+    for e in driver.find_elements(By.CSS_SELECTOR, "nav a, nav button"):
+        on_screen(driver, e, f"{page}: the link {e.text}")
+    out = driver.find_element(By.CSS_SELECTOR, "nav form button")
+    check(out.text == "退出" and out.value_of_css_property("background-color")
+          != driver.find_element(By.CSS_SELECTOR, "nav a:not(.on)").value_of_css_property("background-color"),
+          f"{page}: 退出 is a button that looks unlike the links")
+
+
 def check(ok, what):
     if not ok:
         raise AssertionError(what)
@@ -73,6 +99,11 @@ def shot(driver, shots, name):
     height = driver.execute_script("return Math.max(document.documentElement.scrollHeight, %d)" % PHONE[1])
     phone(driver, min(height, 4000))
     driver.save_screenshot(path)
+    # And on a desktop's screen.
+    desktop(driver, DESKTOP[1])
+    height = driver.execute_script("return Math.max(document.documentElement.scrollHeight, %d)" % DESKTOP[1])
+    desktop(driver, min(height, 4000))
+    driver.save_screenshot(os.path.join(shots, f"portal-{name}-{DESKTOP[0]}.png"))
     phone(driver, PHONE[1])
 
 
@@ -98,6 +129,11 @@ def main():
         shown = driver.find_element(By.ID, "total").text
         check(shown == today_total, f"today's total {shown} is {today_total}")
         fits_phone(driver, "today")
+        nav_in_one_row(driver, "today")
+        for row in driver.find_elements(By.CSS_SELECTOR, "tbody tr"):
+            on_screen(driver, row.find_elements(By.TAG_NAME, "td")[-1], f"today: the 小计 of '{row.text[:20]}'")
+        prices = [r.find_elements(By.TAG_NAME, "td")[3].text for r in driver.find_elements(By.CSS_SELECTOR, "tbody tr:not(.sum)")]
+        check("3.335" in prices, f"today: the unit price shows as stored ({prices})")
         shot(driver, shots, "today")
 
         driver.find_element(By.LINK_TEXT, "销售查询").click()
@@ -118,12 +154,23 @@ def main():
         low = driver.find_elements(By.CSS_SELECTOR, "tr.low")
         check(int(driver.find_element(By.ID, "low").text) == len(low), "the low goods are marked")
         fits_phone(driver, "goods")
+        nav_in_one_row(driver, "goods")
+        for th in driver.find_elements(By.TAG_NAME, "th"):
+            on_screen(driver, th, f"goods: the column {th.text}")
+        check(len(low) > 0, "goods: some goods are low")
+        for mark in driver.find_elements(By.CSS_SELECTOR, ".mark"):
+            check(mark.text == "需补货", "goods: the low mark reads 需补货")
+            on_screen(driver, mark, "goods: the 需补货 mark")
         shot(driver, shots, "goods")
 
         driver.find_element(By.LINK_TEXT, "租约与结算").click()
         wait.until(ec.url_contains("/leases"))
         check(driver.find_element(By.ID, "unsettled").text != "", "the unsettled amount is shown")
         fits_phone(driver, "leases")
+        heads = [th.text for th in driver.find_elements(By.TAG_NAME, "th")]
+        check("起租日期" in heads, f"leases: the lease's start is shown ({heads})")
+        for th in driver.find_elements(By.TAG_NAME, "th"):
+            on_screen(driver, th, f"leases: the column {th.text}")
         shot(driver, shots, "leases")
 
         driver.find_element(By.LINK_TEXT, "对账单").click()

@@ -77,9 +77,13 @@ private slots:
         ProgramFolder::set(m_home.path());
         auto db = openStore(StoreConfig::load());
         history(*db);
+        // A name long enough to wrap on a phone.
+        db->exec(QStringLiteral("INSERT INTO merchandise (id, \"name\", price, storage, sale, \"sum\", allsale, allsum, discount)"
+                                " VALUES (1001009, '羊毛混纺加厚保暖冬季长款围巾（深灰色）礼盒装', 128.8, 10, 0, 0, 0, 0, 1)"));
         SaleRules::Ticket t;
         t.operatorName = QStringLiteral("admin");
-        t.lines << SaleRules::Line{1001003, QStringLiteral("x"), {}, 3.335, 2, 0.95, lineSubtotal(3.335, 2, 0.95)}
+        t.lines << SaleRules::Line{1001009, QStringLiteral("x"), {}, 128.8, 1, 0.95, lineSubtotal(128.8, 1, 0.95)}
+                << SaleRules::Line{1001003, QStringLiteral("x"), {}, 3.335, 2, 0.95, lineSubtotal(3.335, 2, 0.95)}
                 << SaleRules::Line{1002001, QStringLiteral("x"), {}, 0.125, 3, 1, lineSubtotal(0.125, 3, 1)}
                 << SaleRules::Line{1003001, QStringLiteral("x"), {}, 7.5, 1, 1, lineSubtotal(7.5, 1, 1)};
         QCOMPARE(int(SaleRules::post(*db, t, QDateTime::currentDateTime().addSecs(-5)).outcome), int(SaleRules::Posted::Outcome::Stored));
