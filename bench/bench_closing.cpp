@@ -1,15 +1,17 @@
-// Closing a shift (交班) on a large store, on both engines: the million-line
-// store of storegen, every ticket paid (cash with change, WeChat, Alipay,
-// card, some split), in shifts of two tills a day, and 15 shifts of two and a
-// half days' tickets closed
-//   - through ShiftRules::close (tills held, figures, the closing stored, in
-//     one transaction)
-//   - against the same work done bare: in one transaction the aggregate
-//     statements that give the figures, and the same update of a shift row,
-//     committed on the same connection (so with the same synchronous setting:
-//     both wait for the disk alike).
+// Closing a shift (交班) on a large store, on both engines: a store of
+// storegen (a million sale lines of 100 days unless [rows] says otherwise),
+// every ticket paid (cash with change, WeChat, Alipay, card, some split), in
+// shifts of two tills a day, and 15 shifts (two days and the first till's
+// part of a third) closed
+//   - through ShiftRules::close (tills held, shift checked, figures, the
+//     closing stored, in one transaction)
+//   - against the same reads and writes done bare: in one transaction the
+//     aggregate statements that give the figures and the same update of a
+//     shift row, committed on the same connection (so with the same
+//     synchronous setting: both wait for the disk alike),
 // taking turns shift by shift. The bare closing writes into a twin row of
-// the shift, which the rule then finds still open.
+// the shift, which the rule then finds still open; both rows must end with
+// the same figures.
 // Target: the rule at most 1.5x the bare closing, the median of the 15
 // pairs' ratios; a miss fails the run.
 //
@@ -69,7 +71,9 @@ qint64 makeShift(Db& db, qint64 id, const QDate& firstDay, const QDateTime& open
     db.exec(QStringLiteral("UPDATE payment SET shift_id = ? WHERE list_id BETWEEN ? AND ? OR list_id BETWEEN ? AND ?"),
             {id, whole.first, whole.last, third, third + 999});
     t.commit();
-    return db.query(QStringLiteral("SELECT count(DISTINCT list_id) FROM payment WHERE shift_id = ?"), {id}).scalar().toLongLong();
+    return db.query(QStringLiteral("SELECT count(DISTINCT list_id) FROM payment WHERE shift_id = ?"), {id})
+        .scalar()
+        .toLongLong();
 }
 
 // The figures' statements as ShiftRules::figures runs them, without the rule.
