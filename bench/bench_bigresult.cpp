@@ -4,7 +4,9 @@
 //   - loading the same rows into a shown result (dataset + grid model)
 // and prints the memory the result holds against the bytes of its values,
 // and the time of sorting it by a text and a number column.
-// Targets: load at most 1.5x the bare stepping, memory at most 2x the values.
+// for all sale lines and for the sales listing as the sales window runs it
+// (SaleQuery). Targets: load at most 1.5x the bare stepping, memory at most
+// 2x the values; a miss fails the run.
 //
 //   bench_bigresult [rows]         the embedded engine, and the server when
 //                                  TESSELLA_BENCH_PG_HOST/_PORT name one
@@ -14,6 +16,7 @@
 #include "data/dataset.h"
 #include "data/schema.h"
 #include "data/tform_dm.h"
+#include "queries/salequery.h"
 #include "storegen.h"
 #include <QFile>
 #include <unistd.h>
@@ -45,13 +48,14 @@ StoreGen::Sizes sizesFor(int rows)
 
 void report(const char* what, QElapsedTimer& t) { std::printf("  %-40s %8lld ms\n", what, static_cast<long long>(t.restart())); }
 
-void measure(Db& db, const QString& sql, const char* title)
+// short names the figures in the result lines.
+bool measure(Db& db, const QString& sql, const QVariantList& params, const char* title, const char* shortName)
 {
     std::printf(" %s\n", title);
     QElapsedTimer t;
     t.start();
     BareStepping bare;
-    db.forEachRow(sql, {}, bare);
+    db.forEachRow(sql, params, bare);
     qint64 bareMs = t.restart();
     std::printf("  %-40s %8lld ms (%lld rows)\n", "engine's bare stepping", static_cast<long long>(bareMs),
                 static_cast<long long>(bare.rows));
@@ -59,22 +63,24 @@ void measure(Db& db, const QString& sql, const char* title)
     const qint64 before = residentBytes();
     ResultModel model;
     t.restart();
-    model.setResult(db.query(sql)); // what a window shows: the rows moved into its grid model
+    model.setResult(db.query(sql, params)); // what a window shows: the rows moved into its grid model
     const qint64 loadMs = t.restart();
     const qint64 grown = residentBytes() - before;
     // Stepped once more after the load, so neither side has the colder cache;
     // the faster of the two bare runs counts.
     BareStepping again;
     t.restart();
-    db.forEachRow(sql, {}, again);
+    db.forEachRow(sql, params, again);
     const qint64 againMs = t.restart();
     std::printf("  %-40s %8lld ms\n", "engine's bare stepping, again", static_cast<long long>(againMs));
     bareMs = qMin(bareMs, againMs);
-    std::printf("  %-40s %8lld ms = %.2fx the bare stepping (target <= 1.5x)\n", "load into a shown result",
-                static_cast<long long>(loadMs), bareMs ? double(loadMs) / double(bareMs) : 0.0);
+    bool ok = check(QByteArray(shortName) + ": load into a shown result", double(loadMs), double(bareMs), 1.5);
     const qint64 held = model.result().memoryBytes();
-    std::printf("  %-40s %8.1f MiB = %.2fx the %0.1f MiB of values (target <= 2x)\n", "memory held by the result",
-                double(held) / 1048576.0, double(held) / double(bare.bytes), double(bare.bytes) / 1048576.0);
+    const double mib = 1048576.0, memory = double(held) / double(std::max<qint64>(1, bare.bytes));
+    const bool small = memory <= 2;
+    std::printf("  %-40s %8.1f MiB = %.2fx the %0.1f MiB of values (target <= 2x) %s\n", "memory held by the result",
+                double(held) / mib, memory, double(bare.bytes) / mib, small ? "ok" : "MISSED");
+    ok &= verdict(QByteArray(shortName) + ": memory held", ratioText(memory), atMostText(2), small);
     std::printf("  %-40s %8.1f MiB\n", "resident memory grown by the load", double(grown) / 1048576.0);
     t.restart();
     const int textColumn = model.result().columnIndex(QStringLiteral("商品名称")) >= 0
@@ -90,9 +96,9 @@ void measure(Db& db, const QString& sql, const char* title)
         for (int c = 0; c < model.columnCount(); ++c)
             chars += model.data(model.index(r, c)).toString().size();
     report("one screen of cells", t);
+    return ok;
 }
 
-// Prints its figures; no target fails the run.
 bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 {
     const StoreGen::Sizes sizes = sizesFor(rows);
@@ -104,10 +110,14 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     Db& db = dm.db();
     StoreGen::fill(db, sizes); // analyzed on the server, as its autovacuum would
     report("fill the store", t);
-    measure(db, QStringLiteral("SELECT * FROM list"), "all sale lines (SELECT * FROM list)");
-    // The sales listing exactly as the data module holds it.
-    measure(db, dm.dataset(QStringLiteral("ADOQuery_saleinfo")).sql(), "the sales listing (ADOQuery_saleinfo)");
-    return true;
+    bool ok = measure(db, QStringLiteral("SELECT * FROM list"), {}, "all sale lines (SELECT * FROM list)",
+                      "all lines");
+    // The sales listing as the sales window opens it.
+    const QString listing = SaleQuery::base(db) + QStringLiteral(" WHERE ") + SaleQuery::upToTicket()
+        + QStringLiteral(" ORDER BY \"销售单编号\"");
+    ok &= measure(db, listing, {SaleQuery::lastTicket(db)}, "the sales listing (SaleQuery, as the window opens it)",
+                  "sales listing");
+    return ok;
 }
 
 } // namespace

@@ -109,7 +109,9 @@ bool paymentsDuringTheRun(Db& db, const QDate& day)
                 during.failed, static_cast<long long>(during.longestMs), static_cast<long long>(kMoment));
     const bool ok = during.failed == 0 && during.stored > 0 && during.longestMs <= kMoment;
     std::printf("  payments during the mail run %s\n", ok ? "ok" : "MISSED");
-    return ok;
+    return verdict("payments during the mail run, longest",
+                   QByteArray::number(during.longestMs) + " ms, " + QByteArray::number(during.failed) + " failed",
+                   "<= " + QByteArray::number(kMoment) + " ms, none failed", ok);
 }
 
 bool run(std::unique_ptr<Db> store, const char* engine, int rows)
@@ -162,9 +164,9 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
                 "%lld ms: %.2fx)\n",
                 static_cast<long long>(joinedMs), double(loadMs) / double(std::max<qint64>(1, joinedMs)),
                 static_cast<long long>(rowsMs), double(loadMs) / double(std::max<qint64>(1, rowsMs)));
-    const bool same = qint64(lines) == bareLines && bareLines == joinedLines;
-    if (!same)
-        std::printf("  the mails' lines differ from the bare counts: MISSED\n");
+    const bool same = verdict("the mails' lines, counted", QByteArray::number(qint64(lines)),
+                              "= " + QByteArray::number(bareLines) + " bare",
+                              qint64(lines) == bareLines && bareLines == joinedLines);
     const bool paid = paymentsDuringTheRun(db, s.lastDay);
     return fast && paid && same;
 }

@@ -2,20 +2,17 @@
 // like the sales listing (tempsaleinfo: numbers, Chinese texts, moments),
 // written through the export as the windows run it, and the same cells
 // written by a bare libxlsxwriter loop in constant_memory mode.
-// Prints both times, their ratio and the peak memory. Target: ratio <= 1.3.
+// Prints both times, their ratio and the peak memory. Target: ratio <= 1.3;
+// a miss fails the run. The rows are loaded before the clock starts, so the
+// engine they come from does not matter: the embedded store only.
 //
 //   bench_export [rows]
+#include "benchmeasure.h"
 #include "data/dataset.h"
 #include "data/identifiers.h"
 #include "data/schema.h"
-#include "data/sqlcipherdb.h"
-#include "data/timezone.h"
 #include "lists/xlsxexport.h"
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
-#include <cstdio>
 #include <xlsxwriter.h>
 
 namespace {
@@ -101,7 +98,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     QTemporaryDir dir;
-    auto db = std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true);
+    auto db = std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), kBenchKey, true);
     Schema::createStore(*db, QStringLiteral("x"));
     fill(*db, rows);
     Dataset d(QStringLiteral("ADOQuery_saleinfo"), QStringLiteral("SELECT * FROM tempsaleinfo"));
@@ -124,8 +121,8 @@ int main(int argc, char** argv)
     std::printf("rows %d x %d columns\n", d.rows().rowCount(), d.rows().columnCount());
     std::printf("export        %.3f s\n", exportSecs);
     std::printf("bare loop     %.3f s\n", bareSecs);
-    std::printf("ratio         %.2f (target <= 1.3)\n", exportSecs / bareSecs);
     std::printf("peak memory   %lld KiB before the export, %lld KiB after it (+%lld KiB), %lld KiB at the end\n",
                 before, afterExport, afterExport - before, peakKiB());
-    return 0;
+    benchEngine() = "any";
+    return check("spreadsheet export", exportSecs * 1000, bareSecs * 1000, 1.3) ? 0 : 1;
 }

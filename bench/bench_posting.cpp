@@ -5,29 +5,26 @@
 //   - as the same inserts and updates issued bare, one transaction a ticket,
 //     with the number, the shift and every value computed beforehand
 // taking turns ticket by ticket, so both meet the same store and caches.
-// Target: the rule at most 1.5x the bare statements. Also times the sale
-// window's lookup of one goods by number (the data module's
-// ADOQuery_merchandise) and the next ticket number, target under 50 ms each.
+// Target: the rule at most 1.5x the bare statements. Also times what the
+// sale window looks up while a ticket is typed (SaleLookups: goods by number
+// and by name) and the next ticket number, 200 calls each: target under
+// 50 ms at the first call and on average. A miss fails the run.
 //
-//   bench_posting [tickets]        the embedded engine, and the server when
-//                                  TESSELLA_BENCH_PG_HOST/_PORT name one
-//                                  (bench/run.sh posting starts one)
-#include "benchserver.h"
+//   bench_posting [rows] [tickets]   the embedded engine, and the server when
+//                                    TESSELLA_BENCH_PG_HOST/_PORT name one
+//                                    (bench/run.sh posting starts one)
+#include "benchmeasure.h"
+#include "cashier/salelookups.h"
 #include "cashier/salerules.h"
 #include "data/identifiers.h"
 #include "data/schema.h"
-#include "data/sqlcipherdb.h"
-#include "data/tform_dm.h"
-#include "data/timezone.h"
 #include "storegen.h"
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 
 constexpr int kLines = 5;
+constexpr double kLookupMs = 50;
+int g_tickets = 2000;
 
 const QString kCounters = QStringLiteral(
     "UPDATE merchandise SET storage = storage - ?, sale = sale + ?, \"sum\" = \"sum\" + ? WHERE id = ?");
@@ -84,7 +81,7 @@ void postBare(Db& db, const SaleRules::Ticket& t, qint64 number, const QDateTime
     tx.commit();
 }
 
-void comparePosting(Db& db, int count)
+bool comparePosting(Db& db, int count)
 {
     const QList<SaleRules::Ticket> tickets = makeTickets(db, count);
     // The bare tickets take tomorrow's numbers, so the rule finds today's
@@ -107,15 +104,23 @@ void comparePosting(Db& db, int count)
         }
     }
     std::printf("  %-44s %8.0f ms (%.2f ms a ticket)\n", "bare statements", bareNs / 1e6, bareNs / 1e6 / count);
-    std::printf("  %-44s %8.0f ms = %.2fx the bare statements (target <= 1.5x)\n", "SaleRules::post", ruleNs / 1e6,
-                bareNs ? double(ruleNs) / double(bareNs) : 0.0);
+    const double ratio = bareNs ? double(ruleNs) / double(bareNs) : 0.0;
+    const bool fast = ratio <= 1.5;
+    std::printf("  %-44s %8.0f ms = %.2fx the bare statements (target <= 1.5x) %s\n", "SaleRules::post", ruleNs / 1e6,
+                ratio, fast ? "ok" : "MISSED");
     if (refused)
-        std::printf("  %d tickets refused by the rule\n", refused);
+        std::printf("  %d tickets refused by the rule: MISSED\n", refused);
+    const bool stored = verdict("tickets stored by the rule",
+                                QByteArray::number(count - refused) + " of " + QByteArray::number(count), "all",
+                                refused == 0);
+    return verdict("posting a ticket", ratioText(ratio), atMostText(1.5), fast) && stored;
 }
 
-// First, mean and largest time of `runs` calls of f(i).
+// First, mean and largest time of `runs` calls of f(i); the first call and
+// the mean must stay under kLookupMs (the largest is shown: on a shared
+// machine one call may lose the processor for a while).
 template <typename F>
-void timeCalls(const char* what, int runs, F f)
+bool timeCalls(const char* what, int runs, F f)
 {
     QElapsedTimer t;
     qint64 first = 0, total = 0, largest = 0;
@@ -128,54 +133,53 @@ void timeCalls(const char* what, int runs, F f)
         total += ns;
         largest = qMax(largest, ns);
     }
-    std::printf("  %-44s first %.2f ms, mean %.2f ms, largest %.2f ms (target < 50 ms)\n", what, first / 1e6,
-                total / 1e6 / runs, largest / 1e6);
+    const double firstMs = first / 1e6, meanMs = total / 1e6 / runs;
+    const bool ok = firstMs < kLookupMs && meanMs < kLookupMs;
+    std::printf("  %-44s first %.2f ms, mean %.2f ms, largest %.2f ms (target < %.0f ms) %s\n", what, firstMs, meanMs,
+                largest / 1e6, kLookupMs, ok ? "ok" : "MISSED");
+    return verdict(what, QByteArray::number(std::max(firstMs, meanMs), 'f', 2) + " ms",
+                   "< " + QByteArray::number(kLookupMs) + " ms", ok);
 }
 
-void timeLookups(TForm_DM& dm)
+bool timeLookups(Db& db)
 {
-    Db& db = dm.db();
-    const ResultSet ids = db.query(QStringLiteral("SELECT id FROM merchandise ORDER BY id"));
-    Dataset& lookup = dm.dataset(QStringLiteral("ADOQuery_merchandise"));
-    timeCalls("goods by number (ADOQuery_merchandise)", 200, [&](int i) {
-        lookup.setSql(QStringLiteral("SELECT * FROM merchandise WHERE id = ?"),
-                      {ids.integer((i * 7919) % ids.rowCount(), 0)});
-        lookup.open(db);
-        if (lookup.rows().rowCount() != 1)
+    const ResultSet goods = db.query(QStringLiteral("SELECT id, \"name\" FROM merchandise ORDER BY id"));
+    const auto row = [&](int i) { return (i * 7919) % goods.rowCount(); };
+    bool ok = timeCalls("goods by number (SaleLookups::goodsById)", 200, [&](int i) {
+        if (!SaleLookups::goodsById(db, goods.integer(row(i), 0)))
             qFatal("goods not found");
     });
-    timeCalls("SaleRules::nextTicketNumber", 200, [&](int) {
+    ok &= timeCalls("goods by name (SaleLookups::goodsByName)", 200, [&](int i) {
+        if (!SaleLookups::goodsByName(db, goods.text(row(i), QStringLiteral("name"))))
+            qFatal("goods not found");
+    });
+    ok &= timeCalls("SaleRules::nextTicketNumber", 200, [&](int) {
         if (!SaleRules::nextTicketNumber(db, QDate::currentDate()))
             qFatal("no ticket number left");
     });
+    return ok;
 }
 
-void run(std::unique_ptr<Db> store, const char* engine, int tickets)
+bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 {
-    StoreGen::Sizes sizes; // a million sale lines of 100 days, 10,000 goods
+    StoreGen::Sizes sizes; // 100 days, 10,000 goods
+    sizes.ticketsPerDay = qBound(1, rows / (sizes.days * sizes.linesPerTicket), Ids::kMaxSerial);
     std::printf("%s, %lld sale lines, %d goods, %d tickets of %d lines\n", engine,
-                static_cast<long long>(sizes.lines()), sizes.goods, tickets, kLines);
+                static_cast<long long>(sizes.lines()), sizes.goods, g_tickets, kLines);
     QElapsedTimer t;
     t.start();
     Schema::createStore(*store, QStringLiteral("x"));
     StoreGen::fill(*store, sizes);
     std::printf("  %-44s %8lld ms\n", "make the store", static_cast<long long>(t.elapsed()));
-    TForm_DM dm(std::move(store));
-    comparePosting(dm.db(), tickets);
-    timeLookups(dm);
+    const bool posted = comparePosting(*store, g_tickets);
+    return timeLookups(*store) && posted;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    const int tickets = argc > 1 ? std::atoi(argv[1]) : 2000;
-    QTemporaryDir dir;
-    run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
-        "embedded engine (SQLCipher)", tickets);
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_posting"), "bench/run.sh posting"))
-        run(std::move(server), "server (PostgreSQL)", tickets);
-    return 0;
+    if (argc > 2)
+        g_tickets = std::max(1, std::atoi(argv[2]));
+    return benchBothEngines(argc, argv, "bench_posting", "bench/run.sh posting", run);
 }

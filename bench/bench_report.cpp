@@ -3,22 +3,20 @@
 // (over 3,000 pages). For each it prints the time to lay out and write the
 // PDF and the peak resident memory while doing so.
 // Targets: time per row at 100,000 at most 1.2x that at 1,000; peak memory
-// at 100,000 at most 1.5x that at 1,000.
+// at 100,000 at most 1.5x that at 1,000; a miss fails the run. The rows are
+// loaded before the clock starts, so the engine they come from does not
+// matter: the embedded store only.
 //
 //   bench_report [large rows]     default 100000
+#include "benchmeasure.h"
 #include "data/dataset.h"
 #include "data/schema.h"
-#include "data/sqlcipherdb.h"
 #include "data/tform_dm.h"
-#include "data/timezone.h"
 #include "lists/report.h"
 #include "lists/reportoutput.h"
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 
@@ -115,7 +113,7 @@ int main(int argc, char** argv)
     const int large = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int small = 1000;
     QTemporaryDir dir;
-    auto store = std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true);
+    auto store = std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), kBenchKey, true);
     Schema::createStore(*store, QStringLiteral("x"));
     TForm_DM dm(std::move(store));
     QElapsedTimer t;
@@ -130,11 +128,17 @@ int main(int argc, char** argv)
     show(small, a);
     const Figures b = printRows(dm, large, pdf);
     show(large, b);
+    benchEngine() = "any";
     const double timeRatio = (b.ms / large) / (a.ms / small);
-    std::printf("  time per row: %.2fx (target <= 1.2x)\n", timeRatio);
-    if (a.peak > 0)
-        std::printf("  peak memory:  %.2fx (target <= 1.5x)\n", double(b.peak) / double(a.peak));
-    else
+    const bool fast = timeRatio <= 1.2;
+    std::printf("  time per row: %.2fx (target <= 1.2x) %s\n", timeRatio, fast ? "ok" : "MISSED");
+    bool ok = verdict("report to PDF, time per row", ratioText(timeRatio), atMostText(1.2), fast);
+    if (a.peak > 0) {
+        const double memory = double(b.peak) / double(a.peak);
+        std::printf("  peak memory:  %.2fx (target <= 1.5x) %s\n", memory, memory <= 1.5 ? "ok" : "MISSED");
+        ok &= verdict("report to PDF, peak memory", ratioText(memory), atMostText(1.5), memory <= 1.5);
+    } else {
         std::printf("  peak memory:  not measured (/proc/self/clear_refs is not writable)\n");
-    return 0;
+    }
+    return ok ? 0 : 1;
 }

@@ -2,8 +2,8 @@
 // the real window shown offscreen, timed from show() until its grid has
 // painted rows, then until every line is read and the totals shown (against
 // the engine's bare stepping of the same statement). Three openings a run,
-// each printed. Target: first painted rows within 0.3 s at every opening;
-// a miss fails the run.
+// each printed. Target: first painted rows within 0.3 s at every opening
+// (the slowest of the three counts); a miss fails the run.
 //
 //   bench_saleswindow [rows]   the embedded engine, and the server when
 //                              TESSELLA_BENCH_PG_HOST/_PORT name one
@@ -50,8 +50,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     TForm_DM dm(std::move(store));
     Db& db = dm.db();
 
-    bool ok = true;
-    qint64 loadMs = -1;
+    qint64 loadMs = -1, slowestFirstMs = 0;
     for (int i = 0; i < 3; ++i) {
         TForm_saleinfo window;
         auto* grid = window.findChild<ResultGrid*>(QStringLiteral("DBGrid1"));
@@ -69,10 +68,7 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
         loadMs = loadMs < 0 ? t.elapsed() : std::min(loadMs, t.elapsed());
         std::printf("  opening %d: first rows painted after %lld ms (%d rows), all read after %lld ms\n", i + 1,
                     static_cast<long long>(firstMs), firstRows, static_cast<long long>(t.elapsed()));
-        const bool fast = firstMs <= 300;
-        std::printf("  %-34s %10lld ms (target <= 300 ms) %s\n", "first painted rows", static_cast<long long>(firstMs),
-                    fast ? "ok" : "MISSED");
-        ok &= fast;
+        slowestFirstMs = std::max(slowestFirstMs, firstMs);
         if (i == 2)
             std::printf("  %d rows, amount %s\n", grid->model()->rowCount(), qPrintable(amount->text()));
         window.close();
@@ -86,22 +82,15 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     });
     std::printf("  (every line read and totalled: %.2fx the bare stepping of %lld ms)\n",
                 double(loadMs) / double(std::max<qint64>(1, bareMs)), static_cast<long long>(bareMs));
-    return ok;
+    const bool ok = slowestFirstMs <= 300;
+    std::printf("  %-34s %10lld ms (target <= 300 ms) %s\n", "first painted rows, slowest opening",
+                static_cast<long long>(slowestFirstMs), ok ? "ok" : "MISSED");
+    return verdict("first painted rows, slowest opening", QByteArray::number(slowestFirstMs) + " ms", "<= 300 ms", ok);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    pinLocalTimeZone();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    QTemporaryDir dir;
-    bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), kBenchKey, true),
-                  "embedded engine (SQLCipher)", rows);
-    if (auto server = freshBenchServerStore(QString::fromLatin1(kName), "bench/run.sh saleswindow"))
-        ok &= run(std::move(server), "server (PostgreSQL)", rows);
-    return ok ? 0 : 1;
+    return benchBothEngines<QApplication>(argc, argv, kName, "bench/run.sh saleswindow", run);
 }

@@ -8,7 +8,7 @@
 //                   TESSELLA_BENCH_PG_HOST/_PORT name one
 //                   (bench/run.sh startup starts one)
 #include "app/commandline.h"
-#include "benchserver.h"
+#include "benchmeasure.h"
 #include "data/postgresdb.h"
 #include "data/programfolder.h"
 #include "data/schema.h"
@@ -68,8 +68,10 @@ double oneStart(const QString& self, const QString& home, const QProcessEnvironm
     return shown > 0 ? double(shown - before) / 1e6 : -1;
 }
 
-bool measure(const char* engine, const QString& self, const QString& home, const QProcessEnvironment& env)
+bool measure(const char* engine, const char* shortName, const QString& self, const QString& home,
+             const QProcessEnvironment& env)
 {
+    benchEngine() = shortName;
     std::printf("%s\n", engine);
     double fastest = -1;
     for (int i = 0; i < 5; ++i) {
@@ -80,7 +82,7 @@ bool measure(const char* engine, const QString& self, const QString& home, const
     }
     const bool ok = fastest >= 0 && fastest <= 200;
     std::printf("  %-34s %10.1f ms (target <= 200 ms) %s\n", "start to login window", fastest, ok ? "ok" : "MISSED");
-    return ok;
+    return verdict("start to login window, fastest", QByteArray::number(fastest, 'f', 1) + " ms", "<= 200 ms", ok);
 }
 
 QProcessEnvironment childEnvironment()
@@ -110,7 +112,7 @@ int main(int argc, char** argv)
         ProgramFolder::set(fileHome.path());
         StoreConfig config = StoreConfig::load();
         Schema::createStore(*createStoreFile(config), QStringLiteral("admin"));
-        ok &= measure("embedded engine (SQLCipher)", self, fileHome.path(), childEnvironment());
+        ok &= measure("embedded engine (SQLCipher)", "SQLCipher", self, fileHome.path(), childEnvironment());
 
         if (auto server = freshBenchServerStore(QString::fromLatin1(kName), "bench/run.sh startup")) {
             Schema::createStore(*server, QStringLiteral("admin"));
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
             env.insert(QStringLiteral("TESSELLA_PG_PORT"), QString::number(pg.port));
             env.insert(QStringLiteral("TESSELLA_PG_DATABASE"), pg.database);
             env.insert(QStringLiteral("TESSELLA_PG_USER"), pg.user);
-            ok &= measure("server (PostgreSQL)", self, serverHome.path(), env);
+            ok &= measure("server (PostgreSQL)", "PostgreSQL", self, serverHome.path(), env);
         }
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s: %s\n", kName, qPrintable(e.text()));

@@ -3,28 +3,24 @@
 // for the last full month, against the engine's own time for the bare
 // statements that produce its figures (merchant, leases, and per grid the
 // sale lines and the counters), stepped through without keeping anything.
-// Target 1.5x; a miss fails the run.
+// The two take turns (program, bare, bare, program, ...), five pairs, so a
+// change of the machine's load lands on both alike. Target: the median of
+// the pairs' ratios at most 1.5x; a miss fails the run.
 //
 //   bench_statement [rows]   the embedded engine, and the server when
 //                            TESSELLA_BENCH_PG_HOST/_PORT name one
 //                            (bench/run.sh statement starts one)
 #include "barestepping.h"
-#include "benchserver.h"
+#include "benchmeasure.h"
 #include "data/identifiers.h"
 #include "data/schema.h"
-#include "data/sqlcipherdb.h"
-#include "data/timezone.h"
-#include "merchants/leaserules.h"
 #include "merchants/statement.h"
 #include "storegen.h"
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 
 constexpr int kMerchants = 1000;
+constexpr int kPairs = 5;
 
 struct Period {
     QDate from, to;
@@ -63,22 +59,6 @@ qint64 bareStatements(Db& db, const Period& p)
     return s.rows;
 }
 
-// The faster of two runs of f, in milliseconds.
-template <class F>
-qint64 fastest(F f)
-{
-    qint64 best = -1;
-    for (int i = 0; i < 2; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        const qint64 ms = t.elapsed();
-        if (best < 0 || ms < best)
-            best = ms;
-    }
-    return best;
-}
-
 bool run(std::unique_ptr<Db> store, const char* engine, int rows)
 {
     StoreGen::Sizes s;
@@ -96,29 +76,18 @@ bool run(std::unique_ptr<Db> store, const char* engine, int rows)
     const QDate month = s.lastDay.addMonths(-1);
     const Period p{QDate(month.year(), month.month(), 1), QDate(month.year(), month.month(), month.daysInMonth())};
     qint64 lines = 0;
-    const qint64 shown = fastest([&] { lines = statements(db, p); });
-    const qint64 bare = fastest([&] { bareStatements(db, p); });
-    const double ratio = bare > 0 ? double(shown) / double(bare) : 0;
-    const bool ok = ratio <= 1.5 || shown < 20;
+    TakingTurns turns;
+    for (int i = 0; i < kPairs; ++i)
+        turns.pair([&] { lines = statements(db, p); }, [&] { bareStatements(db, p); });
     std::printf("  %d statements of %s: %lld sale lines\n", kMerchants,
                 qPrintable(Statement::periodText(p.from, p.to)), static_cast<long long>(lines));
-    std::printf("  %-34s %8lld ms vs %8lld ms = %.2fx (target <= 1.5x) %s\n", "statements (one merchant a month)",
-                static_cast<long long>(shown), static_cast<long long>(bare), ratio, ok ? "ok" : "MISSED");
-    std::printf("  per statement %.2f ms\n", double(shown) / kMerchants);
-    return ok;
+    std::printf("  per statement %.2f ms\n", turns.medianProgramMs() / kMerchants);
+    return turns.check("statements (one merchant a month)", 1.5, 20);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    QTemporaryDir dir;
-    bool ok = run(std::make_unique<SqlCipherDb>(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("bench"), true),
-                  "embedded engine (SQLCipher)", rows);
-    if (auto server = freshBenchServerStore(QStringLiteral("bench_statement"), "bench/run.sh statement"))
-        ok &= run(std::move(server), "server (PostgreSQL)", rows);
-    return ok ? 0 : 1;
+    return benchBothEngines(argc, argv, "bench_statement", "bench/run.sh statement", run);
 }
