@@ -6,10 +6,11 @@ cd "$(dirname "$0")/.."
 # What only the tests need: the servers they start (PostgreSQL, a print
 # scheduler, a loopback SMTP server with its certificate, a keyring on a
 # private D-Bus), the readers that check what the program wrote, and a
-# browser driven through WebDriver for the merchants' web pages.
+# browser driven through WebDriver for the merchants' web pages, and ss to
+# read the web service's listening backlog as the kernel reports it.
 bash scripts/setup.sh postgresql sqlite3 cups printer-driver-cups-pdf poppler-utils python3-openpyxl \
   python3-aiosmtpd python3-cryptography openssl python3 gnome-keyring dbus zbar-tools \
-  chromium chromium-driver python3-selenium
+  chromium chromium-driver python3-selenium iproute2
 # TESSELLA_BUILD_TARGETS="tst_a tst_b" builds only those before running.
 bash scripts/build.sh ${TESSELLA_BUILD_TARGETS:-}
 source scripts/throwaway-pg.sh
